@@ -1,0 +1,102 @@
+// Renders through CEngine::RenderSample at 48,000 Hz and reports voice-samples
+// per second (counter "voice_samples").
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "Engine.h"
+#include "Voice.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+
+std::unique_ptr<CEngine> MakeEngine(const std::string& script)
+{
+    auto engine = std::make_unique<CEngine>(kRate);
+    engine->PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
+    engine->ProcessCommands();
+    return engine;
+}
+
+void Start(CEngine& engine, const std::string& startText)
+{
+    engine.PushCommand(CMD_START_VOICE, startText.c_str(), 0, 60, 127);
+    engine.ProcessCommands();
+}
+
+// Renders `seconds` of audio per benchmark run, one RenderSample per iteration.
+void RenderVoices(benchmark::State& state, CEngine& engine, int voices)
+{
+    float out = 0.0f;
+    for (auto _ : state)
+    {
+        engine.RenderSample(out);
+        benchmark::DoNotOptimize(out);
+    }
+    if (engine.voices.size() != static_cast<size_t>(voices))
+        state.SkipWithError("a voice ended early");
+    state.counters["voice_samples"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * voices, benchmark::Counter::kIsRate);
+}
+
+void W1_OneSquare(benchmark::State& state)
+{
+    auto engine = MakeEngine("b = { @loop sqr(@440) }");
+    Start(*engine, "b");
+    RenderVoices(state, *engine, 1);
+}
+BENCHMARK(W1_OneSquare)->Iterations(600 * kRate)->Unit(benchmark::kMillisecond);
+
+void W2_SquaresAt64Periods(benchmark::State& state)
+{
+    auto engine = MakeEngine("b:%p = { @loop sqr(%p) }");
+    for (int i = 0; i < 64; ++i)
+        Start(*engine, "b:" + std::to_string(100 + 7 * i));
+    RenderVoices(state, *engine, 64);
+}
+BENCHMARK(W2_SquaresAt64Periods)->Iterations(60 * kRate)->Unit(benchmark::kMillisecond);
+
+void W3_FadingWhiteNoise(benchmark::State& state)
+{
+    auto engine = MakeEngine("b = { fadeout(~60) @loop ? }");
+    for (int i = 0; i < 64; ++i)
+        Start(*engine, "b");
+    RenderVoices(state, *engine, 64);
+}
+BENCHMARK(W3_FadingWhiteNoise)->Iterations(60 * kRate)->Unit(benchmark::kMillisecond);
+
+void W4_ThreeNestedCallsOfTwoSequences(benchmark::State& state)
+{
+    auto engine = MakeEngine("leaf = { @loop sqr(100) } { @loop saw(150) }\n"
+                             "mid = { @loop leaf } { @loop sqr(200) }\n"
+                             "top = { @loop mid } { @loop saw(300) }");
+    for (int i = 0; i < 64; ++i)
+        Start(*engine, "top");
+    RenderVoices(state, *engine, 64);
+}
+BENCHMARK(W4_ThreeNestedCallsOfTwoSequences)->Iterations(60 * kRate)->Unit(benchmark::kMillisecond);
+
+// The worst one voice can do in one sample: nested looping calls that only
+// run non-sample items, cut off by CVoice::kWorkPerSample. Reports the
+// items per second and the time of one such sample.
+void RunawayVoiceSample(benchmark::State& state)
+{
+    std::string leaf = "c = { ";
+    for (int i = 0; i < 255; ++i)
+        leaf += "%a = %a + 1 ";
+    auto engine = MakeEngine(leaf + "}\nb = { @loop c }\na = { @loop b }");
+    float out = 0.0f;
+    for (auto _ : state)
+    {
+        Start(*engine, "a");
+        engine->RenderSample(out);
+    }
+    state.counters["items"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * CVoice::kWorkPerSample,
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(RunawayVoiceSample)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Variables.h"
+
+class CBox;
+class CVoice;
+struct SEQUENCE_INSTANCE_DATA;
+struct VOICE_CONTEXT;
+
+// The run-time state of one box instance; its slots hold the box's own
+// variables (its parameter letters). Held by value in CBox::instances.
+struct BOX_INSTANCE_DATA : public CNumericVariablesState
+{
+    CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
+    std::string GetScopeName() override;
+
+    // One sample of every sequence. Answers false when the instance has ended:
+    // it is then already ended, and this record and possibly its box deleted.
+    bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // Ends this instance (deleting this record); answers false.
+    bool End();
+    // The first box to render a looping sequence owns the voice's release.
+    void ClaimRelease(const SEQUENCE_INSTANCE_DATA* record, VOICE_CONTEXT* context) const;
+
+    CVoice* voice = nullptr; // not owned
+    CBox* box = nullptr;     // not owned
+    int64_t id = 0;
+    // Sequence id to the key of this instance's record in that sequence.
+    std::map<int32_t, int64_t> sequenceInstances;
+    // The same records in sequence order, linked through nextInBox: map nodes
+    // never move, so renders reach them without lookups.
+    SEQUENCE_INSTANCE_DATA* firstSequenceRecord = nullptr;
+};

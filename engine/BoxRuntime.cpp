@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "Box.h"
+#include "Engine.h"
+#include "GroupRegistry.h"
+#include "InstanceIds.h"
+#include "Sequence.h"
+#include "SequenceInstance.h"
+#include "Voice.h"
+
+namespace
+{
+const char* const kDefaultGroup = "_default_";
+}
+
+CBox::~CBox()
+{
+    engine->UnregisterBox(this);
+    for (auto& entry : sequences)
+        delete entry.second;
+    sequences.clear();
+    if (groupId != 0)
+        engine->GetGroups()->RemoveMember(groupId, this);
+    // Instance records are dropped without ending them.
+}
+
+int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
+{
+    const int64_t id = TakeInstanceId();
+    BOX_INSTANCE_DATA& record = instances[id];
+    record.voice = voice;
+    record.box = this;
+    record.id = id;
+    record.owner = this;
+    record.engine = voice->engine;
+    record.BindVariables();
+    SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
+    for (auto& entry : sequences)
+    {
+        CSequence* sequence = entry.second;
+        const int64_t key = sequence->NewInstance(this, voice, id, parent);
+        record.sequenceInstances[entry.first] = key;
+        *link = &sequence->instances.find(key)->second;
+        link = &(*link)->nextInBox;
+    }
+    return id;
+}
+
+bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context)
+{
+    BOX_INSTANCE_DATA* record = FindInstance(instanceId);
+    if (record == nullptr)
+        return false;
+    return record->Render(depth, out, context);
+}
+
+void CBox::EndInstance(int64_t instanceId)
+{
+    const auto found = instances.find(instanceId);
+    if (found == instances.end())
+        return;
+    for (const auto& entry : found->second.sequenceInstances)
+    {
+        CSequence* sequence = FindSequence(entry.first);
+        if (sequence != nullptr)
+            sequence->EndInstance(entry.second);
+    }
+    instances.erase(found);
+    if (instances.empty())
+        engine->SwapPendingBox(this); // may delete this box
+}
+
+BOX_INSTANCE_DATA* CBox::FindInstance(int64_t instanceId)
+{
+    const auto found = instances.find(instanceId);
+    return found == instances.end() ? nullptr : &found->second;
+}
+
+CSequence* CBox::FindSequence(int32_t sequenceId)
+{
+    const auto found = sequences.find(sequenceId);
+    return found == sequences.end() ? nullptr : found->second;
+}
+
+int32_t CBox::CountInstances(bool groupWide)
+{
+    const std::vector<CBox*>* members =
+        (groupWide && groupId != 0) ? engine->GetGroups()->FindMembers(groupId) : nullptr;
+    if (members == nullptr)
+        return static_cast<int32_t>(instances.size());
+    int32_t count = 0;
+    for (CBox* member : *members)
+        count += member->CountInstances(false);
+    return count;
+}
+
+void CBox::EnforceMaxInstances()
+{
+    if (maxInstances <= 0)
+        return;
+    int64_t excess = static_cast<int64_t>(CountInstances(true)) - maxInstances + 1;
+    if (excess <= 0)
+        return;
+    // Read before the kills: ending the last instance of this box can swap in
+    // its redefinition and delete it.
+    const bool kill = killOverLimit;
+
+    // Killing removes instance records while the walk goes on, hence the
+    // snapshot; oldest instances of the whole group first.
+    std::vector<std::pair<int64_t, CVoice*>> snapshot;
+    const std::vector<CBox*>* members =
+        groupId != 0 ? engine->GetGroups()->FindMembers(groupId) : nullptr;
+    const std::vector<CBox*> self{this};
+    for (CBox* member : members != nullptr ? *members : self)
+        for (const auto& entry : member->instances)
+            snapshot.emplace_back(entry.first, entry.second.voice);
+    std::sort(snapshot.begin(), snapshot.end());
+
+    for (const auto& entry : snapshot)
+    {
+        if (excess <= 0)
+            break;
+        if (kill)
+            entry.second->Kill();
+        else
+            entry.second->Release();
+        --excess;
+    }
+}
+
+void CBox::SetMaxInstances(int32_t limit, bool kill)
+{
+    maxInstances = limit;
+    killOverLimit = kill;
+    if (limit > 0 && groupId == 0)
+        JoinGroup(kDefaultGroup);
+}
+
+void CBox::JoinGroup(const std::string& groupName)
+{
+    JoinGroupById(engine->GetGroups()->GetGroupId(groupName));
+}
+
+void CBox::JoinGroupById(int64_t newGroupId)
+{
+    engine->GetGroups()->AddMember(newGroupId, this);
+    groupId = newGroupId;
+}
+
+void CBox::LeaveGroup()
+{
+    if (groupId != 0)
+        engine->GetGroups()->RemoveMember(groupId, this);
+}
+
+void CEngine::SwapPendingBox(CBox* oldBox)
+{
+    const std::string name = oldBox->name;
+    const auto pending = pendingBoxes.find(name);
+    if (pending == pendingBoxes.end())
+        return;
+    CBox* newBox = pending->second;
+    boxes[name] = newBox;
+    for (auto& entry : boxes)
+        entry.second->RebindCalls(oldBox, newBox);
+    for (CBox* box : anonymousBoxes)
+        box->RebindCalls(oldBox, newBox);
+    for (auto& entry : pendingBoxes)
+        entry.second->RebindCalls(oldBox, newBox);
+    delete oldBox;
+    pendingBoxes.erase(name);
+}
+
+void CEngine::UnregisterBox(CBox* box)
+{
+    for (auto entry = boxes.begin(); entry != boxes.end(); ++entry)
+        if (entry->second == box)
+        {
+            boxes.erase(entry);
+            break;
+        }
+    anyBoxShownInPanel = std::any_of(boxes.begin(), boxes.end(),
+                                     [](const auto& entry) { return entry.second->shownInPanel; });
+    const auto nested = std::find(anonymousBoxes.begin(), anonymousBoxes.end(), box);
+    if (nested != anonymousBoxes.end())
+        anonymousBoxes.erase(nested);
+}

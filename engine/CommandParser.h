@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CEngine;
+class CSequence;
+struct COMPILE_LOG;
+
+// The last box call of the sequence being parsed, which parameter squashing
+// repeats with changed parameters. Fresh for each sequence.
+struct CALL_STATE
+{
+    std::string currentCallName;
+    std::vector<std::string> currentCallParameters;
+    int32_t squashIndex = 0;
+    bool recallPending = false;
+};
+
+// A sequence command or a variable assignment. Returns the position after
+// it, or null after printing a message.
+const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                         CSequence* sequence);
+
+// Appends one call of the named live box: a push per parameter that is a
+// number, note or variable, then the call item. False, with nothing appended,
+// when no live box has that name.
+bool EmitBoxCall(CEngine* engine, CSequence* sequence, const std::string& name,
+                 const std::vector<std::string>& parameters);
+
+// A box call statement; it becomes the call that squashing repeats.
+const char* ParseBoxCall(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence,
+                         CALL_STATE* call);
+
+// A number or note name standing alone: replaces a parameter of the current
+// call and leaves the repeated call pending.
+const char* ParseSquashValue(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                             CSequence* sequence, CALL_STATE* call);
+
+// A ":" standing alone: moves the squash position one parameter to the left.
+const char* ParseSquashShift(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                             CALL_STATE* call);
+
+// Emits the call that squash values left pending, if any.
+void EmitPendingRecall(CEngine* engine, CSequence* sequence, CALL_STATE* call);

@@ -1,0 +1,45 @@
+#include "Diagnostics.h"
+
+#include <cstdio>
+
+#include "Box.h"
+#include "Engine.h"
+
+void PrintIndent(int levels)
+{
+    for (int i = 0; i < levels; ++i)
+        std::fputs("  ", stdout);
+}
+
+std::string GetNoteName(int note)
+{
+    static const char* const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                          "F#", "G",  "G#", "A",  "A#", "B"};
+    const int octave = note / 12;
+    if (octave - 1 < 0)
+        return std::to_string(note);
+    return names[note - 12 * octave] + std::to_string(octave - 1);
+}
+
+void CEngine::PrintAllInstances()
+{
+    std::printf("*** ALL INSTANCES ***\n");
+    for (const auto& entry : boxes)
+        entry.second->PrintInstances();
+    for (CBox* box : anonymousBoxes)
+        box->PrintInstances();
+    std::printf("End of list\n");
+    std::printf("\n");
+}
+
+void CBox::PrintInstances()
+{
+    if (instances.empty())
+        return;
+    std::printf("Box '%s'\n", name.c_str());
+    for (const auto& entry : instances)
+    {
+        PrintIndent(1);
+        std::printf("Instance %d\n", static_cast<int>(entry.first));
+    }
+}

@@ -1,0 +1,235 @@
+#include "Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "Box.h"
+#include "GroupRegistry.h"
+#include "SafeConvert.h"
+#include "Tables.h"
+#include "Voice.h"
+
+CEngine* CreateEngine(int sampleRate)
+{
+    return new CEngine(sampleRate);
+}
+
+CEngine::CEngine(int initialSampleRate)
+    : CNumericVariablesOwner(OWNER_ENGINE), CNumericVariablesState(this, this),
+      sampleRate(initialSampleRate), voiceDescription(new CVoiceDescription(this)),
+      groups(new CGroupRegistry())
+{
+    InitLookupTables();
+    // Noise items and random() draw from the C generator.
+    std::srand(static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
+}
+
+CEngine::~CEngine()
+{
+    KillAllVoices();
+    DestroyBoxes();
+    delete voiceDescription;
+    delete groups;
+}
+
+CNumericVariablesOwner* CEngine::GetParentOwner()
+{
+    return nullptr;
+}
+
+std::string CEngine::GetScopeName()
+{
+    return "engine";
+}
+
+CNumericVariablesState* CEngine::GetStateOf(int32_t, int32_t)
+{
+    return nullptr;
+}
+
+void CEngine::ProcessCommands()
+{
+    // Read afresh before every command: what an execution pushes (the `run`
+    // commands of a compile) executes in this same call.
+    if (commandCount.load(std::memory_order_acquire) <= 0)
+        return;
+    ENGINE_COMMAND command;
+    while (commandCount.load(std::memory_order_acquire) > 0 && PopCommand(command))
+    {
+        ExecuteCommand(command);
+        command.Clear();
+    }
+}
+
+void CEngine::ExecuteCommand(ENGINE_COMMAND& command)
+{
+    switch (command.type)
+    {
+    case CMD_START_VOICE:
+    case CMD_SPAWN_VOICE:
+        StartVoice(command.name, command.id, command.note, command.velocity,
+                   std::move(pendingParameters));
+        pendingParameters.clear();
+        break;
+    case CMD_RELEASE_VOICE:
+        ReleaseVoice(command.voiceId);
+        break;
+    case CMD_KILL_VOICE:
+        KillVoice(command.voiceId);
+        break;
+    case CMD_RELEASE_ALL:
+        ReleaseAllVoices();
+        break;
+    case CMD_KILL_ALL:
+        KillAllVoices();
+        break;
+    case CMD_CONTROLLER:
+        SetControllerValue(command.controller, command.value);
+        break;
+    case CMD_COMPILE:
+        CompileScript(command.text, command.id);
+        depthExceeded = false;
+        BuildBoxList();
+        PushMessage(MSG_BOX_LIST, boxList.c_str(), 0);
+        break;
+    case CMD_PRINT_INSTANCES:
+        PrintAllInstances();
+        break;
+    case CMD_RESET:
+        Reset();
+        break;
+    case CMD_PUSH_PARAMETER:
+        pendingParameters.push_back(static_cast<float>(ParseNumberC(command.name)));
+        break;
+    default:
+        break;
+    }
+}
+
+void CEngine::Reset()
+{
+    KillAllVoices();
+    {
+        std::lock_guard<std::mutex> guard(noteBindingsLock);
+        noteBindings.clear();
+    }
+    keyBindings.clear();
+    controllerBindings.clear();
+    DestroyBoxes();
+    groups->Clear();
+    ClearCommandRing();
+    ClearMessageRing();
+    anyBoxShownInPanel = false;
+    sampleCounter.store(0, std::memory_order_relaxed);
+    depthExceeded = false;
+    beatsPerMinute = 120.0f;
+    std::printf("Engine reset\n");
+}
+
+void CEngine::DestroyBoxes()
+{
+    // A box's destructor unregisters it from these maps: take them first.
+    std::map<std::string, CBox*> live;
+    std::map<std::string, CBox*> waiting;
+    live.swap(boxes);
+    waiting.swap(pendingBoxes);
+    for (auto& entry : live)
+        delete entry.second;
+    for (auto& entry : waiting)
+        delete entry.second;
+    anonymousBoxes.clear();
+}
+
+bool CEngine::RenderSample(float& out)
+{
+    ProcessCommands();
+    out = 0.0f;
+    if (depthExceeded)
+        return false;
+
+    bool anySounded = false;
+    size_t kept = 0;
+    const size_t count = voices.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        CVoice* voice = voices[i];
+        // Once a render reached the depth limit, the rest wait untouched.
+        if (depthExceeded)
+        {
+            voices[kept++] = voice;
+            continue;
+        }
+        if (!voice->context.killed)
+        {
+            float sample = 0.0f;
+            if (voice->Render(&sample))
+            {
+                out += sample;
+                anySounded = true;
+                voices[kept++] = voice;
+                continue;
+            }
+            EndRootIfLive(voice);
+        }
+        delete voice;
+    }
+    voices.resize(kept);
+
+    out = out / 10.0f;
+    sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
+    return anySounded;
+}
+
+void CEngine::EndRootIfLive(CVoice* voice)
+{
+    // A root box without sequences answers false without ending its
+    // instance. A box that did end its last instance may have been swapped
+    // for its redefinition and deleted, so it is looked for among the live
+    // boxes by address before being touched.
+    CBox* root = voice->rootBox;
+    for (const auto& entry : boxes)
+    {
+        if (entry.second == root)
+        {
+            if (root->FindInstance(voice->rootId) != nullptr)
+                root->EndInstance(voice->rootId);
+            return;
+        }
+    }
+}
+
+int64_t CEngine::GetSamplesPerBeat() const
+{
+    return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
+}
+
+double CEngine::GetPeriod(float frequency) const
+{
+    if (frequency < 0.001f)
+        return 0.0;
+    return static_cast<double>(static_cast<float>(sampleRate) / frequency);
+}
+
+int64_t CEngine::GetCycleLength(double frequency) const
+{
+    if (frequency < 0.1)
+        return 0;
+    return TruncToInt64(static_cast<double>(sampleRate) / frequency);
+}
+
+CBox* CEngine::FindBox(const std::string& name) const
+{
+    const auto found = boxes.find(name);
+    return found == boxes.end() ? nullptr : found->second;
+}
+
+void CEngine::SetControllerValue(int controller, int value)
+{
+    const auto binding = controllerBindings.find(controller);
+    if (binding == controllerBindings.end())
+        return;
+    if (VARIABLE_SLOT* slot = FindSlot(binding->second))
+        slot->Set(static_cast<float>(value));
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "EngineCommand.h"
+#include "EngineMessage.h"
+#include "SpinLock.h"
+#include "Variables.h"
+
+class CBox;
+class CGroupRegistry;
+class CSequence;
+class CVoice;
+class CVoiceDescription;
+struct COMPILE_LOG;
+
+constexpr int kCommandRingSize = 64;
+constexpr int kMessageRingSize = 192;
+// Note-binding messages stop this short of a full message ring, so the reply
+// and the box list of the compile that made the bindings always fit.
+constexpr int kNoteBindingMessageLimit = kMessageRingSize - 2;
+// The box list text must stay below this many bytes, else it is published empty.
+constexpr int kBoxListBufferSize = 32767;
+// midikey binds only notes in this range.
+constexpr int kLowestMidiNote = 0;
+constexpr int kHighestMidiNote = 127;
+
+// The script engine: compiled script, playing voices, rate and tempo, and the
+// two rings through which the rest of the system talks to it. Its own
+// variable scope holds the script's globals.
+class CEngine : public CNumericVariablesOwner, public CNumericVariablesState
+{
+public:
+    explicit CEngine(int initialSampleRate);
+    ~CEngine() override;
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // Both scopes are named "engine"; the engine has no parent and reaches
+    // no other state.
+    CNumericVariablesOwner* GetParentOwner() override;
+    std::string GetScopeName() override;
+    CNumericVariablesState* GetStateOf(int32_t kind, int32_t depth) override;
+
+    // Command ring (two producers: audio and message thread; one consumer).
+    // Answers the command's id, or 0 when nothing was queued (ring full, or a
+    // name longer than kCommandNameLength).
+    int32_t PushCommand(int type, const char* text, int voiceId, int noteOrController,
+                        int velocityOrValue);
+    bool PopCommand(ENGINE_COMMAND& out);
+    void ProcessCommands();
+    bool RenderSample(float& out);
+    void Reset();
+
+    int64_t GetSampleRate() const { return sampleRate; }
+    void SetSampleRate(int rate) { sampleRate = rate; }
+    void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
+    int64_t GetSamplesPerBeat() const;
+    double GetPeriod(float frequency) const;
+    int64_t GetCycleLength(double frequency) const;
+
+    CBox* FindBox(const std::string& name) const;
+    CGroupRegistry* GetGroups() const { return groups; }
+    void SetControllerValue(int controller, int value);
+
+    // Message ring (both ends on the audio thread).
+    void PushMessage(int kind, const char* text, int value);
+    void PushReply(int replyId, const char* text);
+    bool PopMessage(ENGINE_MESSAGE& out);
+
+    // Box list and bindings.
+    void BuildBoxList();
+    bool BindNotes(int first, int last, const std::string& box);
+    void BindController(int controller, char letter);
+    void BindKey(char key, const std::string& box);
+    std::string GetBoxForNote(int note) const; // safe from any thread
+    void PrintAllInstances();
+
+    // Compiler (Compiler.cpp, BoxParser.cpp).
+    void CompileScript(const char* script, int32_t replyId);
+    CBox* CreateBox(const std::string& name, bool replacing, bool shownInPanel,
+                    CSequence* parentSequence);
+    void ErasePendingBox(const std::string& name);
+
+    // Box instances and redefinition (BoxRuntime.cpp).
+    void SwapPendingBox(CBox* oldBox);
+    void UnregisterBox(CBox* box);
+
+    // Voices (Voice.cpp).
+    CVoice* StartVoice(const std::string& startText, int32_t voiceId, int32_t note, float velocity,
+                       std::vector<float> parameters);
+    CVoice* FindVoice(int32_t voiceId);
+    void ReleaseVoice(int32_t voiceId);
+    void KillVoice(int32_t voiceId);
+    void ReleaseAllVoices();
+    void KillAllVoices();
+
+    // Interpreter (Interpreter.cpp).
+    void ReportDepthExceeded();
+
+    std::vector<CVoice*> voices;               // owned, in start order
+    std::map<std::string, CBox*> boxes;        // owned, live named boxes
+    std::vector<CBox*> anonymousBoxes;         // nested boxes, owned by their sequences
+    std::map<std::string, CBox*> pendingBoxes; // owned, redefinitions waiting
+    bool anyBoxShownInPanel = false;
+    ENGINE_COMMAND commands[kCommandRingSize];
+    ENGINE_MESSAGE messages[kMessageRingSize];
+    std::atomic<int32_t> commandWrite{0};
+    std::atomic<int32_t> commandRead{0};
+    std::atomic<int32_t> commandCount{0};
+    std::atomic<int32_t> messageWrite{0};
+    std::atomic<int32_t> messageRead{0};
+    std::atomic<int32_t> messageCount{0};
+    int32_t sampleRate;
+    float beatsPerMinute = 120.0f;
+    std::atomic<int64_t> sampleCounter{0}; // read by pushes from any thread
+    bool depthExceeded = false;
+    std::map<int32_t, std::string> noteBindings; // guarded by noteBindingsLock
+    std::map<char, std::string> keyBindings;
+    std::map<int32_t, char> controllerBindings;
+    std::vector<float> pendingParameters;
+    CVoiceDescription* voiceDescription; // owned
+    CGroupRegistry* groups;              // owned
+
+    std::string boxList;   // the latest box list text
+    CSpinLock commandLock; // around push, pop and the ring's reset
+    mutable std::mutex noteBindingsLock;
+
+private:
+    void ExecuteCommand(ENGINE_COMMAND& command);
+    void DestroyBoxes();
+    void EndRootIfLive(CVoice* voice);
+    void ClearCommandRing();
+    void ClearMessageRing();
+    ENGINE_MESSAGE* ClaimMessageSlot(int limit);
+    void PublishMessage();
+};
+
+// The processor's one engine, on the heap.
+CEngine* CreateEngine(int sampleRate);

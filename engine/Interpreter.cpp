@@ -1,0 +1,289 @@
+#include <cstdio>
+
+#include "Box.h"
+#include "Engine.h"
+#include "InstanceIds.h"
+#include "SafeConvert.h"
+#include "Sequence.h"
+#include "SequenceInstance.h"
+#include "Voice.h"
+
+namespace
+{
+// Boxes nest at most this deep (depths 0 to 11).
+constexpr int32_t kMaxDepth = 12;
+// Non-sample items one call of a sequence may run before it gives up.
+constexpr int32_t kMaxItemsPerCall = 256;
+
+// SCRIPT_VALUE::Evaluate with its common cases inline: operands are mostly
+// folded constants or plain variables.
+inline float EvaluateOperand(const SCRIPT_VALUE& value, CNumericVariablesState* state)
+{
+    if (value.unit == UNIT_NONE)
+    {
+        if (value.kind == VALUE_INTEGER)
+            return static_cast<float>(value.intValue);
+        if (value.kind == VALUE_FLOAT)
+            return value.floatValue;
+        if (value.kind == VALUE_VARIABLE)
+            return state->ReadSlot(value.slot);
+    }
+    return value.Evaluate(state);
+}
+
+inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesState* state)
+{
+    return TruncToInt64(EvaluateOperand(value, state));
+}
+} // namespace
+
+int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,
+                               SEQUENCE_INSTANCE_DATA* parent)
+{
+    const int64_t key = TakeInstanceId();
+    SEQUENCE_INSTANCE_DATA& record = instances[key];
+    record.engine = voice->engine;
+    record.owner = this;
+    record.sequence = this;
+    record.box = ownerBox;
+    record.voice = voice;
+    record.boxInstanceId = boxInstanceId;
+    record.oscillator.lfsr = GetLastNoise5Value();
+    record.parent = parent;
+    record.BindVariables();
+    record.RestartDuration();
+    record.oscillatorState = record.GetOscillatorState();
+    return key;
+}
+
+bool CSequence::Render(int64_t key, int32_t depth, float* out, VOICE_CONTEXT* context)
+{
+    const auto found = instances.find(key);
+    if (found == instances.end())
+        return false;
+    return found->second.Render(depth, out, context);
+}
+
+void CSequence::EndInstance(int64_t key)
+{
+    const auto found = instances.find(key);
+    if (found == instances.end())
+        return;
+    SEQUENCE_INSTANCE_DATA& record = found->second;
+    if (record.childId != 0)
+        record.childBox->EndInstance(record.childId);
+    instances.erase(found);
+}
+
+void CEngine::ReportDepthExceeded()
+{
+    if (depthExceeded)
+        return;
+    std::printf("WARNING: Max depth reached\n");
+    depthExceeded = true;
+}
+
+void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context)
+{
+    switch (item.type)
+    {
+    case ITEM_SPAWN:
+    {
+        const char* text = item.value.GetText();
+        engine->PushCommand(CMD_SPAWN_VOICE, text != nullptr ? text : "", 0, 0, 0);
+        break;
+    }
+    case ITEM_FADEOUT:
+        fadeTarget = 0.0f;
+        fadeStep = -1.0f / (static_cast<float>(EvaluateTruncated(item.value, this)) + 1.0f);
+        break;
+    case ITEM_FADEIN:
+        fadeTarget = 1.0f;
+        fadeStep = 1.0f / static_cast<float>(EvaluateTruncated(item.value, this));
+        break;
+    case ITEM_VOLUME:
+    {
+        const float volume = EvaluateOperand(item.value, this);
+        fadeTarget = volume;
+        gain = volume;
+        fadeStep = 0.0f;
+        break;
+    }
+    case ITEM_ASSIGN:
+        WriteSlot(item.value.slot, item.expression->Evaluate(this));
+        break;
+    case ITEM_PRINT:
+        std::printf("%s\n", FormatFloatC(item.expression->Evaluate(this)).c_str());
+        break;
+    case ITEM_PUSH:
+        context->Push(item.expression->Evaluate(this));
+        break;
+    case ITEM_POP:
+        WriteSlot(item.value.slot, context->Pop());
+        break;
+    case ITEM_OWN:
+        ownOscillator = true;
+        oscillatorState = &oscillator;
+        break;
+    default:
+        std::printf("Warning: SEQUENCE_ITEM type %d not implemented\n", item.type);
+        break;
+    }
+}
+
+bool SEQUENCE_INSTANCE_DATA::RunStartStep(const SEQUENCE_ITEM* items, int32_t itemCount,
+                                          VOICE_CONTEXT* context)
+{
+    // The parameter pops at the head of a box's first sequence.
+    while (currentItem < itemCount && items[currentItem].type == ITEM_POP)
+    {
+        WriteSlot(items[currentItem].value.slot, context->Pop());
+        ++currentItem;
+    }
+    return sequence->condition.Evaluate(this) != 0.0f;
+}
+
+bool SEQUENCE_INSTANCE_DATA::RenderCall(const SEQUENCE_ITEM& item, int32_t depth, float* out,
+                                        VOICE_CONTEXT* context)
+{
+    if (childId == 0)
+    {
+        childBox = item.box;
+        childId = childBox->NewInstance(voice, this);
+        childRecord = childBox->FindInstance(childId);
+    }
+    if (childRecord->Render(depth + 1, out, context))
+    {
+        StepFade();
+        *out *= gain;
+        return true;
+    }
+    // The child has ended itself.
+    childId = 0;
+    childBox = nullptr;
+    childRecord = nullptr;
+    return false;
+}
+
+bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
+{
+    if (depth >= kMaxDepth)
+    {
+        engine->ReportDepthExceeded();
+        *out = 0.0f;
+        return false;
+    }
+
+    const SEQUENCE_ITEM* const items = sequence->items.data();
+    const auto itemCount = static_cast<int32_t>(sequence->items.size());
+    if (!started)
+    {
+        // An empty sequence (at most its end item) is a silence of its
+        // duration; it never starts.
+        if (itemCount <= 1)
+        {
+            if (remaining < 1)
+                return false;
+            --remaining;
+            *out = 0.0f;
+            return true;
+        }
+        if (!RunStartStep(items, itemCount, context))
+            return false;
+    }
+
+    int32_t nonSampleItems = 0;
+    for (;;)
+    {
+        if (remaining == 0)
+        {
+            *out = 0.0f;
+            return false;
+        }
+
+        const bool atEnd = currentItem >= itemCount || items[currentItem].type == ITEM_END;
+        if (atEnd || currentItem == sequence->releaseIndex)
+        {
+            if (context->released == 1 && context->releaseOwner == box->serial)
+            {
+                // In release the loop is not taken: the release part plays,
+                // and at the end the release passes to the calling box.
+                if (atEnd)
+                {
+                    context->releaseOwner = parent != nullptr ? parent->box->serial : 0;
+                    return false;
+                }
+            }
+            else if (!sequence->hasLoop ||
+                     (sequence->isWhile && sequence->condition.Evaluate(this) == 0.0f))
+            {
+                // Finished: pad with silence until the duration runs out.
+                *out = 0.0f;
+                if (remaining < 0)
+                    return false;
+                --remaining;
+                return true;
+            }
+            else
+                currentItem = sequence->loopIndex;
+        }
+
+        const SEQUENCE_ITEM& item = items[currentItem];
+        bool sampleItem = true;
+        switch (item.type)
+        {
+        case ITEM_LEVEL:
+        case ITEM_OUT:
+            StepFade();
+            *out = EvaluateOperand(item.value, this) * gain;
+            break;
+        case ITEM_NOISE:
+            StepFade();
+            *out = RenderWhiteNoise() * gain;
+            break;
+        case ITEM_SAW:
+            StepFade();
+            *out = RenderSaw(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
+            break;
+        case ITEM_SQUARE:
+            StepFade();
+            *out = RenderSquare(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
+            break;
+        case ITEM_NOISE5:
+            StepFade();
+            *out = RenderNoise5(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
+            break;
+        case ITEM_NOISE17E:
+            StepFade();
+            *out = RenderNoise17e(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
+            break;
+        case ITEM_CALL:
+            if (RenderCall(item, depth, out, context))
+            {
+                // The call stays the current item while the child plays.
+                --remaining;
+                started = true;
+                return true;
+            }
+            // The next item follows in this call: consecutive calls join.
+            sampleItem = false;
+            break;
+        default:
+            ExecuteNonSampleItem(item, context);
+            sampleItem = false;
+            break;
+        }
+
+        ++currentItem;
+        if (sampleItem)
+        {
+            --remaining;
+            started = true;
+            return true;
+        }
+        // Besides this call's own bound, the voice's work in this sample is
+        // bounded: nested looping calls multiply the per-call bound.
+        if (++nonSampleItems >= kMaxItemsPerCall || --context->workLeft <= 0)
+            return false;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "Oscillators.h"
+#include "Variables.h"
+
+class CBox;
+class CEngine;
+class CSequence;
+class CVoice;
+struct BOX_INSTANCE_DATA;
+struct SEQUENCE_ITEM;
+struct VOICE_CONTEXT;
+
+// The run-time state of one sequence within one box instance. Held by value in
+// CSequence::instances.
+struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
+{
+    CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
+    std::string GetScopeName() override;
+    virtual CEngine* GetEngine();
+
+    // The gain step run before a sample item produces its value.
+    void StepFade()
+    {
+        if (fadeStep == 0.0f)
+            return;
+        // A fade over 0 samples (fadein(0), fadeout(-1)) has an infinite
+        // step: it jumps to its target instead of making the gain infinite.
+        const bool reached = !std::isfinite(fadeStep) ||
+                             (fadeStep < 0.0f ? !(gain > fadeTarget) : !(gain < fadeTarget));
+        if (reached)
+        {
+            gain = fadeTarget;
+            fadeStep = 0.0f;
+        }
+        else
+            gain += fadeStep;
+    }
+    // This record's oscillator if it has its own, else that of the nearest
+    // record up the parent chain that has, else that of the topmost record.
+    OSCILLATOR_STATE* GetOscillatorState();
+    // remaining := the sequence's duration evaluated on this record.
+    void RestartDuration();
+
+    // One sample (the interpreter). False when the sequence has ended or
+    // produced nothing in this call.
+    bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // Runs an item that takes no time (everything but samples and calls).
+    void ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context);
+    // The parameter pops and the condition before the first sample; false
+    // when the condition is 0.
+    bool RunStartStep(const SEQUENCE_ITEM* items, int32_t itemCount, VOICE_CONTEXT* context);
+    // One sample of a call item's child, started when none plays; false once
+    // the child has ended.
+    bool RenderCall(const SEQUENCE_ITEM& item, int32_t depth, float* out, VOICE_CONTEXT* context);
+
+    CSequence* sequence = nullptr;
+    CBox* box = nullptr;
+    CVoice* voice = nullptr;
+    int64_t boxInstanceId = 0;
+    int32_t currentItem = 0; // index into the sequence's items
+    int64_t remaining = -1;  // below 0: no duration
+    float fadeTarget = 1.0f;
+    float gain = 1.0f;
+    float fadeStep = 0.0f;
+    bool ownOscillator = false;
+    OSCILLATOR_STATE oscillator;
+    bool started = false;
+    int64_t childId = 0; // instance the current call item plays, 0 for none
+    CBox* childBox = nullptr;
+    SEQUENCE_INSTANCE_DATA* parent = nullptr; // the record whose call item made this box instance
+
+    // For the per-sample path: the next sequence record of the same box
+    // instance, the child's record, and the state that GetOscillatorState
+    // resolves to (the parent chain cannot change it while this record lives:
+    // every ancestor waits in its call item).
+    SEQUENCE_INSTANCE_DATA* nextInBox = nullptr;
+    BOX_INSTANCE_DATA* childRecord = nullptr;
+    OSCILLATOR_STATE* oscillatorState = nullptr;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CEngine;
+
+enum OWNER_KIND : int32_t
+{
+    OWNER_LOCAL = 0, // in a binding only: declared by this owner itself
+    OWNER_SEQUENCE = 1,
+    OWNER_BOX = 2,
+    OWNER_VOICE = 3,
+    OWNER_ENGINE = 4,
+};
+
+// Slots per state, and so entries per owner.
+constexpr int kVariableSlots = 128;
+
+// A slot number that names no slot. ResolveVariable answers it (in both
+// `slot` and `index`) for a character that would be an owner's 129th entry:
+// that declaration is refused. Everything that takes a slot number treats it
+// (and any number outside 0 to 127) as a variable that reads 0 and drops
+// writes: SCRIPT_VALUE::Evaluate, CNumericVariablesState::ReadSlot/WriteSlot,
+// FindSlot (answers null), BindVariables (skips it).
+constexpr int32_t kNoSlot = -1;
+
+struct VARIABLE_BINDING
+{
+    int32_t ownerKind; // OWNER_LOCAL, or the kind of the declaring owner
+    int32_t depth;     // parent steps to the declaring owner (0 when local)
+    int32_t index;     // slot in the declaring owner
+    int32_t slot;      // slot in this owner and its states; kNoSlot when refused
+};
+
+// Compile-time scope: everything that declares one-letter variables.
+class CNumericVariablesOwner
+{
+public:
+    explicit CNumericVariablesOwner(int32_t kind) : ownerKind(kind) {}
+    virtual ~CNumericVariablesOwner() = default;
+
+    virtual CNumericVariablesOwner* GetParentOwner() = 0;
+    virtual std::string GetScopeName() = 0;
+
+    // The binding of c here, declaring or inheriting it at its first mention.
+    VARIABLE_BINDING ResolveVariable(char c);
+    // The index of c if this owner declared it itself, else -1.
+    int FindOwnVariable(char c) const;
+    // The slot of c, or -1 when this owner has no entry for it.
+    int GetSlotIndex(char c) const;
+
+    std::map<unsigned char, VARIABLE_BINDING> variables;
+    int32_t ownerKind;
+};
+
+// One variable value: stored here (local), or reached through `target`, the
+// slot of an enclosing state that stores it. A zero-filled slot is unbound.
+// An unbound slot, or one whose target is not (yet) bound, reads 0 and drops
+// writes, so a global declared but not yet bound is harmless.
+struct VARIABLE_SLOT
+{
+    void BindTo(VARIABLE_SLOT& other);
+    void MakeLocal();
+    float Get() const
+    {
+        if (isLocal)
+            return value;
+        return (target != nullptr && target->isLocal) ? target->value : 0.0f;
+    }
+    void Set(float newValue)
+    {
+        if (isLocal)
+            value = newValue;
+        else if (target != nullptr && target->isLocal)
+            target->value = newValue;
+    }
+
+    uint8_t bound;
+    uint8_t isLocal;
+    union
+    {
+        float value;
+        VARIABLE_SLOT* target;
+    };
+};
+
+// Run-time scope: 128 slots laid out by the owner's bindings.
+class CNumericVariablesState
+{
+public:
+    CNumericVariablesState();
+    CNumericVariablesState(CEngine* stateEngine, CNumericVariablesOwner* stateOwner);
+    virtual ~CNumericVariablesState() = default;
+    CNumericVariablesState(const CNumericVariablesState& other) = default;
+    // Copies engine, all slots as they are (flags, values, targets) and owner.
+    CNumericVariablesState& operator=(const CNumericVariablesState& other) = default;
+    void CopySlots(const CNumericVariablesState& other) { *this = other; }
+
+    virtual CNumericVariablesState* GetStateOf(int32_t kind, int32_t depth) = 0;
+    virtual std::string GetScopeName() = 0;
+
+    // Sets up every slot the owner's bindings call for and that is unbound.
+    void BindVariables();
+    // The slot of c through the owner's map; null when unknown or refused.
+    VARIABLE_SLOT* FindSlot(char c);
+    // Access by slot number; a number outside 0 to 127 reads 0, drops writes.
+    float ReadSlot(int32_t slot) const
+    {
+        return (slot >= 0 && slot < kVariableSlots) ? slots[slot].Get() : 0.0f;
+    }
+    void WriteSlot(int32_t slot, float newValue)
+    {
+        if (slot >= 0 && slot < kVariableSlots)
+            slots[slot].Set(newValue);
+    }
+
+    CEngine* engine;
+    VARIABLE_SLOT slots[kVariableSlots];
+    CNumericVariablesOwner* owner;
+};
+
+// Declares the voice variables: v (slot 0, velocity) and n (slot 1, note).
+class CVoiceDescription final : public CNumericVariablesOwner
+{
+public:
+    explicit CVoiceDescription(CEngine* ownerEngine);
+
+    CNumericVariablesOwner* GetParentOwner() override;
+    std::string GetScopeName() override;
+
+    CEngine* engine;
+};

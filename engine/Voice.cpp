@@ -1,0 +1,180 @@
+#include "Voice.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "Box.h"
+#include "BoxParser.h"
+#include "CompileLog.h"
+#include "Engine.h"
+#include "Expression.h"
+#include "Lexer.h"
+
+void VOICE_CONTEXT::Push(float value)
+{
+    if (top < 1)
+    {
+        std::printf("Warning: Max stack depth reached\n");
+        return;
+    }
+    stack[top - 1] = value;
+    --top;
+}
+
+float VOICE_CONTEXT::Pop()
+{
+    if (top >= kStackSize)
+        return 0.0f;
+    ++top;
+    return stack[top - 1];
+}
+
+CVoice::CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId)
+    : CNumericVariablesState(voiceEngine, voiceEngine->voiceDescription), rootBox(box)
+{
+    context.rootBox = box;
+    context.voiceId = voiceId;
+}
+
+CNumericVariablesState* CVoice::GetStateOf(int32_t ownerKind, int32_t /*depth*/)
+{
+    return ownerKind == OWNER_ENGINE ? engine : nullptr;
+}
+
+std::string CVoice::GetScopeName()
+{
+    return "voice_" + std::to_string(context.voiceId);
+}
+
+CEngine* CVoice::GetEngine()
+{
+    return engine;
+}
+
+void CVoice::Start()
+{
+    rootId = rootBox->NewInstance(this, nullptr);
+    rootRecord = rootBox->FindInstance(rootId);
+}
+
+bool CVoice::Render(float* out)
+{
+    if (rootRecord == nullptr)
+        return false;
+    context.workLeft = kWorkPerSample;
+    if (rootRecord->Render(0, out, &context))
+        return true;
+    // The root instance has ended itself (and its box may be gone).
+    rootRecord = nullptr;
+    return false;
+}
+
+void CVoice::Release()
+{
+    context.released = 1;
+}
+
+void CVoice::Kill()
+{
+    if (context.killed)
+        return;
+    // Only while the root instance lives: once it has ended, its box may
+    // have been deleted by a redefinition.
+    if (rootRecord != nullptr)
+    {
+        rootRecord = nullptr;
+        rootBox->EndInstance(rootId);
+    }
+    context.killed = true;
+}
+
+int32_t CVoice::GetId() const
+{
+    return context.voiceId;
+}
+
+namespace
+{
+// A parameter of a start text pushes the value of the expression it begins,
+// evaluated on the engine's globals; a text that begins otherwise (an
+// identifier) or does not parse pushes nothing.
+void PushStartParameter(CEngine* engine, const std::string& parameter, VOICE_CONTEXT& context)
+{
+    const std::string text = parameter + " ";
+    SCRIPT_TOKEN token;
+    ReadToken(text.c_str(), token, LEX_EXPRESSION);
+    if (token.type != TOKEN_NUMBER && token.type != TOKEN_VARIABLE && token.type != TOKEN_NOTE &&
+        token.type != TOKEN_HASH)
+        return;
+    COMPILE_LOG discarded;
+    EXPRESSION_NODE root;
+    if (ParseExpression(engine, engine, text.c_str(), &discarded, &root) != nullptr)
+        context.Push(root.Evaluate(engine));
+}
+} // namespace
+
+CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
+                            float velocity, std::vector<float> parameters)
+{
+    const std::string text = startText + " ";
+    COMPILE_LOG discarded;
+    BOX_HEADER header;
+    ParseBoxHeader(this, text.c_str(), &discarded, header);
+    CBox* box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+    box->EnforceMaxInstances();
+    // A kill over the limit can end the box's last instance and let its
+    // redefinition in, deleting the box: look the name up again.
+    box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+
+    auto* voice = new CVoice(this, box, voiceId);
+    voice->BindVariables();
+    voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
+    voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
+    for (const std::string& parameter : header.parameters)
+        PushStartParameter(this, parameter, voice->context);
+    for (float value : parameters)
+        voice->context.Push(value);
+    voice->Start();
+    voices.push_back(voice);
+    return voice;
+}
+
+CVoice* CEngine::FindVoice(int32_t voiceId)
+{
+    for (CVoice* voice : voices)
+        if (voice->GetId() == voiceId)
+            return voice;
+    return nullptr;
+}
+
+void CEngine::ReleaseVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Release();
+}
+
+void CEngine::KillVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Kill();
+}
+
+void CEngine::ReleaseAllVoices()
+{
+    for (CVoice* voice : voices)
+        voice->Release();
+}
+
+void CEngine::KillAllVoices()
+{
+    for (CVoice* voice : voices)
+    {
+        voice->Kill();
+        delete voice;
+    }
+    voices.clear();
+}

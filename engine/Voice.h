@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Variables.h"
+
+class CBox;
+class CEngine;
+struct BOX_INSTANCE_DATA;
+
+// What every render call of a voice carries down the call tree.
+struct VOICE_CONTEXT
+{
+    static constexpr int32_t kStackSize = 256;
+
+    // Prints a warning and drops the value when the stack is full.
+    void Push(float value);
+    // 0 from an empty stack.
+    float Pop();
+
+    CBox* rootBox = nullptr; // compared only, never followed
+    // The box whose looping sequences the release ends, by its serial
+    // (CBox::serial, never reused); 0 for none.
+    int64_t releaseOwner = 0;
+    bool killed = false;
+    int32_t released = 0;
+    int32_t voiceId = 0;
+    float stack[kStackSize] = {}; // entries numbered 1 to 256
+    int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
+    // Non-sample items the voice may still run in the current sample.
+    int32_t workLeft = 0;
+};
+
+// One playing start of a box. Its instances live in the boxes' maps; the
+// voice owns nothing.
+class CVoice : public CNumericVariablesState
+{
+public:
+    // Bounds the non-sample items one voice runs in one sample, across all its
+    // sequences and call levels. The per-sequence bound of 256 multiplies with
+    // each level of nested looping calls; this keeps a runaway script from
+    // stalling the audio thread. Real scripts run a few dozen such items per
+    // sample; at the measured cost of a few ns per item this bound is a few
+    // hundred microseconds of work at worst.
+    static constexpr int32_t kWorkPerSample = 65536;
+
+    CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId);
+
+    CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
+    std::string GetScopeName() override;
+    virtual CEngine* GetEngine();
+
+    void Start();
+    // One sample of the root instance; false once it has ended.
+    bool Render(float* out);
+    void Release();
+    void Kill();
+    int32_t GetId() const;
+
+    CBox* rootBox;
+    int64_t rootId = -1;
+    VOICE_CONTEXT context;
+    BOX_INSTANCE_DATA* rootRecord = nullptr; // cached record of rootId
+};

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test:
+# the full Debug build under a virtual display, the engine under
+# AddressSanitizer+UBSan, and the concurrency tests under ThreadSanitizer.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+stage_start=0
+stage() {
+    echo
+    echo "==== $* ===="
+    stage_start=$SECONDS
+}
+stage_done() {
+    echo "==== done in $((SECONDS - stage_start)) s ===="
+}
+
+# Runs ctest in a build directory and adds its test count to the total;
+# a failing run stops the script before the count matters.
+passed=0
+run_ctest() {
+    local dir=$1
+    shift
+    (cd "$dir" && "$@") | tee "$dir/ctest.log"
+    local count
+    count=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
+    passed=$((passed + ${count:-0}))
+}
+
+stage "setup: packages"
+bash scripts/setup.sh
+stage_done
+
+stage "ci: configure and build (Debug, plug-in ON)"
+cmake -S "$root" -B build/ci -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=ON
+cmake --build build/ci -j "$jobs"
+stage_done
+
+stage "ci: all tests (virtual display)"
+run_ctest build/ci xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure --no-tests=error -j "$jobs"
+stage_done
+
+stage "asan: configure and build engine_tests (AddressSanitizer + UBSan)"
+cmake -S "$root" -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
+    -DBRAMBOLD_SANITIZE=address
+cmake --build build/asan -j "$jobs" --target engine_tests
+stage_done
+
+stage "asan: engine tests"
+run_ctest build/asan ctest --output-on-failure --no-tests=error -j "$jobs"
+stage_done
+
+stage "tsan: configure and build engine_tests (ThreadSanitizer)"
+cmake -S "$root" -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
+    -DBRAMBOLD_SANITIZE=thread
+cmake --build build/tsan -j "$jobs" --target engine_tests
+stage_done
+
+stage "tsan: Concurrent* tests"
+run_ctest build/tsan ctest --output-on-failure --no-tests=ignore -R '^Concurrent' -j "$jobs"
+stage_done
+
+echo
+echo "==== all stages passed in $SECONDS s ===="
+echo "total: $passed passed, 0 failed"

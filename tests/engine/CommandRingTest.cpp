@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine.h"
+
+namespace
+{
+// Restores the process-wide id counter after a test moved it.
+class SavedCommandId
+{
+public:
+    SavedCommandId() : saved(nextCommandId.load()) {}
+    ~SavedCommandId() { nextCommandId.store(saved); }
+
+private:
+    int32_t saved;
+};
+} // namespace
+
+TEST(CommandRing, FullRingRefusesThenWrapsToSlotZero)
+{
+    CEngine engine(48000);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kCommandRingSize; ++i)
+        ids.push_back(engine.PushCommand(CMD_START_VOICE, "box", 0, 60, 127));
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1);
+
+    EXPECT_EQ(engine.PushCommand(CMD_START_VOICE, "box", 0, 60, 127), 0);
+    EXPECT_EQ(engine.commandCount.load(), kCommandRingSize);
+
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(engine.PopCommand(out));
+    EXPECT_EQ(out.id, ids.front());
+
+    const int32_t wrapped = engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    ASSERT_NE(wrapped, 0);
+    EXPECT_EQ(engine.commands[0].id, wrapped);
+    EXPECT_EQ(engine.commands[0].type, CMD_KILL_ALL);
+
+    // Oldest first, the wrapped entry last.
+    for (int i = 1; i < kCommandRingSize; ++i)
+    {
+        ASSERT_TRUE(engine.PopCommand(out));
+        EXPECT_EQ(out.id, ids[static_cast<size_t>(i)]);
+    }
+    ASSERT_TRUE(engine.PopCommand(out));
+    EXPECT_EQ(out.id, wrapped);
+    EXPECT_FALSE(engine.PopCommand(out));
+    EXPECT_EQ(out.valid, 1) << "a failed pop leaves out alone";
+}
+
+struct FillCase
+{
+    const char* label;
+    int type;
+    const char* text;
+    int voiceId;
+    int a;
+    int b;
+    const char* name; // expected name field
+    int note;
+    float velocity;
+    int controller;
+    int value;
+    int outVoiceId;
+};
+
+class CommandFill : public ::testing::TestWithParam<FillCase>
+{
+};
+
+TEST_P(CommandFill, PopReturnsWhatThePushFilled)
+{
+    const FillCase& c = GetParam();
+    CEngine engine(48000);
+    engine.sampleCounter = 1234;
+    const int32_t id = engine.PushCommand(c.type, c.text, c.voiceId, c.a, c.b);
+    ASSERT_NE(id, 0);
+
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(engine.PopCommand(out));
+    EXPECT_EQ(out.id, id);
+    EXPECT_EQ(out.type, c.type);
+    EXPECT_EQ(out.valid, 1);
+    EXPECT_EQ(out.sampleTime, 1234);
+    EXPECT_STREQ(out.name, c.name);
+    EXPECT_EQ(out.note, c.note);
+    EXPECT_FLOAT_EQ(out.velocity, c.velocity);
+    EXPECT_EQ(out.controller, c.controller);
+    EXPECT_EQ(out.value, c.value);
+    EXPECT_EQ(out.voiceId, c.outVoiceId);
+    EXPECT_EQ(out.text, nullptr);
+
+    // The slot is free again.
+    EXPECT_EQ(engine.commands[0].valid, 0);
+    EXPECT_EQ(engine.commands[0].id, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByType, CommandFill,
+    ::testing::Values(
+        FillCase{"StartFullVelocity", CMD_START_VOICE, "lead:2", 9, 60, 127, "lead:2", 60, 1.0f, 0,
+                 0, 0},
+        FillCase{"StartHalfVelocity", CMD_START_VOICE, "lead", 0, 61, 64, "lead", 61,
+                 64.0f / 127.0f, 0, 0, 0},
+        FillCase{"RunHasNoVelocity", CMD_START_VOICE, "lead", 0, 0, 0, "lead", 0, 0.0f, 0, 0, 0},
+        FillCase{"Spawn", CMD_SPAWN_VOICE, "drum", 0, 60, 63, "drum", 60, 63.0f / 127.0f, 0, 0, 0},
+        FillCase{"Parameter", CMD_PUSH_PARAMETER, "0.25", 0, 0, 0, "0.25", 0, 0.0f, 0, 0, 0},
+        FillCase{"Release", CMD_RELEASE_VOICE, "ignored", 20000, 5, 6, "", 0, 0.0f, 0, 0, 20000},
+        FillCase{"Kill", CMD_KILL_VOICE, "", 20001, 0, 0, "", 0, 0.0f, 0, 0, 20001},
+        FillCase{"Controller", CMD_CONTROLLER, "", 0, 7, 127, "", 0, 0.0f, 7, 127, 0},
+        FillCase{"UnknownType", 42, "x", 0, 1, 127, "x", 1, 1.0f, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<FillCase>& param) { return std::string(param.param.label); });
+
+TEST(CommandRing, CompileOwnsItsTextAndAnEmptyScriptPopsAsNoText)
+{
+    CEngine engine(48000);
+    std::string script(5000, 'x');
+    ASSERT_NE(engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0), 0);
+    ASSERT_NE(engine.PushCommand(CMD_COMPILE, "", 0, 0, 0), 0);
+    script.assign(5000, 'y'); // the ring holds its own copy
+
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(engine.PopCommand(out));
+    ASSERT_NE(out.text, nullptr);
+    EXPECT_EQ(std::string(out.text), std::string(5000, 'x'));
+    ASSERT_TRUE(engine.PopCommand(out));
+    EXPECT_EQ(out.text, nullptr);
+}
+
+TEST(CommandRing, NameLongerThanTheFieldIsRefused)
+{
+    CEngine engine(48000);
+    const std::string fits(kCommandNameLength, 'a');
+    const std::string tooLong(kCommandNameLength + 1, 'a');
+
+    EXPECT_EQ(engine.PushCommand(CMD_START_VOICE, tooLong.c_str(), 0, 60, 127), 0);
+    EXPECT_EQ(engine.PushCommand(CMD_SPAWN_VOICE, tooLong.c_str(), 0, 60, 127), 0);
+    EXPECT_EQ(engine.PushCommand(CMD_PUSH_PARAMETER, tooLong.c_str(), 0, 0, 0), 0);
+    EXPECT_EQ(engine.commandCount.load(), 0);
+
+    // Types that carry no name do not care about the text's length.
+    EXPECT_NE(engine.PushCommand(CMD_RELEASE_VOICE, tooLong.c_str(), 5, 0, 0), 0);
+
+    ASSERT_NE(engine.PushCommand(CMD_START_VOICE, fits.c_str(), 0, 60, 127), 0);
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(engine.PopCommand(out));
+    ASSERT_TRUE(engine.PopCommand(out));
+    EXPECT_EQ(std::string(out.name), fits);
+}
+
+TEST(CommandIds, RiseAcrossEnginesAndResets)
+{
+    CEngine first(48000);
+    CEngine second(44100);
+    const int32_t a = first.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    const int32_t b = second.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    first.Reset();
+    CEngine third(48000);
+    const int32_t c = first.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    const int32_t d = third.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    EXPECT_GE(a, 16384);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(c, b + 1);
+    EXPECT_EQ(d, c + 1);
+}
+
+TEST(CommandIds, WrapBackTo16384PastTheInt32Range)
+{
+    SavedCommandId saved;
+    CEngine engine(48000);
+    nextCommandId.store(INT32_MAX);
+    EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), INT32_MAX);
+    EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 16384);
+    EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 16385);
+}
+
+TEST(CommandIds, RefusedPushTakesNoId)
+{
+    CEngine engine(48000);
+    for (int i = 0; i < kCommandRingSize; ++i)
+        engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    const int32_t before = nextCommandId.load();
+    EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 0);
+    EXPECT_EQ(engine.PushCommand(CMD_START_VOICE, std::string(40, 'n').c_str(), 0, 0, 0), 0);
+    EXPECT_EQ(nextCommandId.load(), before);
+}
+
+// Two producers (audio and message thread) and one consumer. Every push must
+// get a slot and an id of its own, and an entry is seen only once complete:
+// ids come out in rising order, each producer's commands in its own order,
+// names intact.
+TEST(ConcurrentCommandRing, TwoProducersOneConsumer)
+{
+    constexpr int kPerProducer = 20000;
+    CEngine engine(48000);
+    std::atomic<int> producing{2};
+
+    auto produce = [&engine, &producing](char tag)
+    {
+        for (int i = 0; i < kPerProducer; ++i)
+        {
+            const std::string name = std::string(1, tag) + std::to_string(i);
+            // Every tenth command carries a heap text too.
+            const bool compile = i % 10 == 0;
+            while (engine.PushCommand(compile ? CMD_COMPILE : CMD_PUSH_PARAMETER, name.c_str(), 0,
+                                      i, 0) == 0)
+                std::this_thread::yield();
+        }
+        --producing;
+    };
+
+    std::vector<int> nextIndex(2, 0);
+    int received = 0;
+    int32_t lastId = 0;
+    bool ordered = true;
+    bool intact = true;
+    std::thread consumer(
+        [&]
+        {
+            ENGINE_COMMAND out;
+            for (;;)
+            {
+                // Read before the pop, so the last command pushed is still taken.
+                const bool finished = producing.load() == 0;
+                if (!engine.PopCommand(out))
+                {
+                    if (finished)
+                        break;
+                    std::this_thread::yield();
+                    continue;
+                }
+                ordered = ordered && out.id > lastId;
+                lastId = out.id;
+                const char* text = out.type == CMD_COMPILE ? out.text : out.name;
+                const int producer = text != nullptr && text[0] == 'b' ? 1 : 0;
+                const int index = nextIndex[static_cast<size_t>(producer)]++;
+                const std::string expected =
+                    std::string(1, producer ? 'b' : 'a') + std::to_string(index);
+                intact = intact && text != nullptr && expected == text &&
+                         (out.type == CMD_COMPILE || out.note == index);
+                ++received;
+            }
+        });
+    std::thread audio(produce, 'a');
+    std::thread message(produce, 'b');
+    audio.join();
+    message.join();
+    consumer.join();
+
+    EXPECT_EQ(received, 2 * kPerProducer);
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(engine.commandCount.load(), 0);
+}
+
+// The reset empties the ring while the other producer may be pushing; no text
+// may be lost or freed twice.
+TEST(ConcurrentCommandRing, ResetAgainstAPushingThread)
+{
+    CEngine engine(48000);
+    std::atomic<bool> done{false};
+    testing::internal::CaptureStdout(); // every reset prints a line
+    std::thread message(
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                engine.PushCommand(i % 2 ? CMD_COMPILE : CMD_RELEASE_VOICE, "x", 1, 0, 0);
+            done = true;
+        });
+    while (!done.load())
+        engine.Reset();
+    message.join();
+    testing::internal::GetCapturedStdout();
+
+    ENGINE_COMMAND out;
+    int left = 0;
+    while (engine.PopCommand(out))
+        ++left;
+    EXPECT_LE(left, kCommandRingSize);
+    EXPECT_EQ(engine.commandCount.load(), 0);
+}

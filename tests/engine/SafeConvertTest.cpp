@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "Engine.h"
+#include "SafeConvert.h"
+
+TEST(SafeConvert, TruncationIsDefinedForEveryInput)
+{
+    struct
+    {
+        double in;
+        int32_t int32;
+        int64_t int64;
+    } const cases[] = {
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {NAN, 0, 0},
+        {INFINITY, INT32_MAX, INT64_MAX},
+        {-INFINITY, INT32_MIN, INT64_MIN},
+        {3e9, INT32_MAX, 3000000000LL},
+        {-3e9, INT32_MIN, -3000000000LL},
+        {1e19, INT32_MAX, INT64_MAX},
+        {-1e19, INT32_MIN, INT64_MIN},
+        {2147483647.0, INT32_MAX, 2147483647LL},
+        {-2147483648.0, INT32_MIN, -2147483648LL},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(TruncToInt32(c.in), c.int32) << c.in;
+        EXPECT_EQ(TruncToInt64(c.in), c.int64) << c.in;
+    }
+    EXPECT_EQ(TruncToInt32(1e30f), INT32_MAX);
+    EXPECT_EQ(TruncToInt64(-1e30f), INT64_MIN);
+}
+
+namespace
+{
+// Runs under a locale whose decimal separator is a comma, built on the fly
+// with localedef so no system locale needs to be installed.
+class CommaLocale : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string dir = ::testing::TempDir() + "brambold-locale";
+        const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" +
+                                    dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0)
+            setenv("LOCPATH", dir.c_str(), 1);
+    }
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+            GTEST_SKIP() << "no comma locale could be made (localedef missing)";
+        ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale should break plain atof";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+} // namespace
+
+TEST_F(CommaLocale, NumberTextsAreReadAndPrintedWithAPoint)
+{
+    struct
+    {
+        const char* text;
+        double value;
+    } const cases[] = {
+        {"0.5", 0.5},  {"12abc", 12.0}, {"  -1.5e2x", -150.0}, {"+3", 3.0},
+        {".25", 0.25}, {"1.2.3", 1.2},  {"junk", 0.0},         {"", 0.0},
+        {"0,5", 0.0},  {"7e", 7.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseNumberC(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(ParseNumberC(nullptr), 0.0);
+
+    EXPECT_EQ(ParseIntC(" 42x"), 42);
+    EXPECT_EQ(ParseIntC("-7.9"), -7);
+    EXPECT_EQ(ParseIntC("-99999999999"), INT32_MIN);
+
+    EXPECT_EQ(FormatFloatC(1.5), "1.500000");
+    EXPECT_EQ(FormatFloatC(-0.25), "-0.250000");
+    EXPECT_EQ(FormatFloatC(1e20), "100000000000000000000.000000");
+
+    // The values of the boxes panel reach the engine as texts.
+    CEngine engine(48000);
+    engine.PushCommand(CMD_PUSH_PARAMETER, "0.5", 0, 0, 0);
+    engine.PushCommand(CMD_PUSH_PARAMETER, "2abc", 0, 0, 0);
+    engine.PushCommand(CMD_PUSH_PARAMETER, "abc", 0, 0, 0);
+    engine.ProcessCommands();
+    EXPECT_EQ(engine.pendingParameters, (std::vector<float>{0.5f, 2.0f, 0.0f}));
+}
