@@ -1,5 +1,6 @@
 // Renders through CEngine::RenderSample at 48,000 Hz and reports voice-samples
-// per second (counter "voice_samples").
+// per second (counter "voice_samples"). Target: W2 at least 100 million per
+// second on one core.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,7 @@ void Start(CEngine& engine, const std::string& startText)
     engine.ProcessCommands();
 }
 
-// Renders `seconds` of audio per benchmark run, one RenderSample per iteration.
+// One RenderSample per iteration: the iteration count is the length of audio.
 void RenderVoices(benchmark::State& state, CEngine& engine, int voices)
 {
     float out = 0.0f;
@@ -80,7 +81,7 @@ void W4_ThreeNestedCallsOfTwoSequences(benchmark::State& state)
 BENCHMARK(W4_ThreeNestedCallsOfTwoSequences)->Iterations(60 * kRate)->Unit(benchmark::kMillisecond);
 
 // The worst one voice can do in one sample: nested looping calls that only
-// run non-sample items, cut off by CVoice::kWorkPerSample. Reports the
+// run non-sample items, cut off by VOICE_CONTEXT::kWorkPerSample. Reports the
 // items per second and the time of one such sample.
 void RunawayVoiceSample(benchmark::State& state)
 {
@@ -95,7 +96,7 @@ void RunawayVoiceSample(benchmark::State& state)
         engine->RenderSample(out);
     }
     state.counters["items"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * CVoice::kWorkPerSample,
+        benchmark::Counter(static_cast<double>(state.iterations()) * VOICE_CONTEXT::kWorkPerSample,
                            benchmark::Counter::kIsRate);
 }
 BENCHMARK(RunawayVoiceSample)->Unit(benchmark::kMicrosecond);

@@ -22,17 +22,37 @@ std::string BOX_INSTANCE_DATA::GetScopeName()
     return box->GetScopeName() + "_" + std::to_string(id);
 }
 
-void BOX_INSTANCE_DATA::ClaimRelease(const SEQUENCE_INSTANCE_DATA* record,
-                                     VOICE_CONTEXT* context) const
+namespace
+{
+// The first box to render a looping sequence owns the voice's release.
+inline void ClaimRelease(const CBox* box, const SEQUENCE_INSTANCE_DATA* record,
+                         VOICE_CONTEXT* context)
 {
     if (context->releaseOwner == 0 && record->sequence->hasLoop)
         context->releaseOwner = box->serial;
 }
+} // namespace
 
 bool BOX_INSTANCE_DATA::End()
 {
     box->EndInstance(id);
     return false;
+}
+
+float BOX_INSTANCE_DATA::RenderLaterSequences(int32_t depth, VOICE_CONTEXT* context)
+{
+    // A later sequence that has ended or produced nothing is left out; it is
+    // asked again on the next sample.
+    float sum = 0.0f;
+    for (SEQUENCE_INSTANCE_DATA* record = firstSequenceRecord->nextInBox; record != nullptr;
+         record = record->nextInBox)
+    {
+        ClaimRelease(box, record, context);
+        float sample = 0.0f;
+        if (record->Render(depth, &sample, context))
+            sum += sample;
+    }
+    return sum;
 }
 
 bool BOX_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
@@ -41,23 +61,18 @@ bool BOX_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context
     // the box again: ending may let a redefinition in, which deletes the box.
     // So no instance is left behind when a box has no sequences or is refused
     // under the depth mark either.
-    SEQUENCE_INSTANCE_DATA* record = firstSequenceRecord;
-    if (engine->depthExceeded || record == nullptr)
+    SEQUENCE_INSTANCE_DATA* first = firstSequenceRecord;
+    if (engine->depthExceeded || first == nullptr)
         return End();
 
     // The first sequence decides how long the instance lasts.
-    ClaimRelease(record, context);
-    float sum = 0.0f;
-    if (!record->Render(depth, &sum, context))
+    ClaimRelease(box, first, context);
+    if (!first->Render(depth, out, context))
         return End();
-    for (record = record->nextInBox; record != nullptr; record = record->nextInBox)
-    {
-        ClaimRelease(record, context);
-        float sample = 0.0f;
-        if (record->Render(depth, &sample, context))
-            sum += sample;
-    }
+    if (first->nextInBox != nullptr)
+        *out += RenderLaterSequences(depth, context);
     // An expression can yield an infinite or NaN level; keep it out of the mix.
-    *out = std::isfinite(sum) ? sum : 0.0f;
+    if (!std::isfinite(*out))
+        *out = 0.0f;
     return true;
 }

@@ -23,8 +23,8 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
     // Ends this instance (deleting this record); answers false.
     bool End();
-    // The first box to render a looping sequence owns the voice's release.
-    void ClaimRelease(const SEQUENCE_INSTANCE_DATA* record, VOICE_CONTEXT* context) const;
+    // The sum of the sequences after the first.
+    float RenderLaterSequences(int32_t depth, VOICE_CONTEXT* context);
 
     CVoice* voice = nullptr; // not owned
     CBox* box = nullptr;     // not owned

@@ -6,6 +6,7 @@
 #include "Engine.h"
 #include "GroupRegistry.h"
 #include "InstanceIds.h"
+#include "RecordPool.h"
 #include "Sequence.h"
 #include "SequenceInstance.h"
 #include "Voice.h"
@@ -29,7 +30,7 @@ CBox::~CBox()
 int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
 {
     const int64_t id = TakeInstanceId();
-    BOX_INSTANCE_DATA& record = instances[id];
+    BOX_INSTANCE_DATA& record = GetRecordPool<BOX_INSTANCE_DATA>().Insert(instances, id);
     record.voice = voice;
     record.box = this;
     record.id = id;
@@ -67,7 +68,7 @@ void CBox::EndInstance(int64_t instanceId)
         if (sequence != nullptr)
             sequence->EndInstance(entry.second);
     }
-    instances.erase(found);
+    GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
     if (instances.empty())
         engine->SwapPendingBox(this); // may delete this box
 }

@@ -40,6 +40,6 @@ void CBox::PrintInstances()
     for (const auto& entry : instances)
     {
         PrintIndent(1);
-        std::printf("Instance %d\n", static_cast<int>(entry.first));
+        std::printf("Instance %lld\n", static_cast<long long>(entry.first));
     }
 }

@@ -170,7 +170,7 @@ bool CEngine::RenderSample(float& out)
                 voices[kept++] = voice;
                 continue;
             }
-            EndRootIfLive(voice);
+            // A false answer has already ended the root instance.
         }
         delete voice;
     }
@@ -180,24 +180,6 @@ bool CEngine::RenderSample(float& out)
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
     return anySounded;
-}
-
-void CEngine::EndRootIfLive(CVoice* voice)
-{
-    // A root box without sequences answers false without ending its
-    // instance. A box that did end its last instance may have been swapped
-    // for its redefinition and deleted, so it is looked for among the live
-    // boxes by address before being touched.
-    CBox* root = voice->rootBox;
-    for (const auto& entry : boxes)
-    {
-        if (entry.second == root)
-        {
-            if (root->FindInstance(voice->rootId) != nullptr)
-                root->EndInstance(voice->rootId);
-            return;
-        }
-    }
 }
 
 int64_t CEngine::GetSamplesPerBeat() const

@@ -134,7 +134,6 @@ public:
 private:
     void ExecuteCommand(ENGINE_COMMAND& command);
     void DestroyBoxes();
-    void EndRootIfLive(CVoice* voice);
     void ClearCommandRing();
     void ClearMessageRing();
     ENGINE_MESSAGE* ClaimMessageSlot(int limit);

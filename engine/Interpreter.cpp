@@ -3,6 +3,7 @@
 #include "Box.h"
 #include "Engine.h"
 #include "InstanceIds.h"
+#include "RecordPool.h"
 #include "SafeConvert.h"
 #include "Sequence.h"
 #include "SequenceInstance.h"
@@ -41,7 +42,7 @@ int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanc
                                SEQUENCE_INSTANCE_DATA* parent)
 {
     const int64_t key = TakeInstanceId();
-    SEQUENCE_INSTANCE_DATA& record = instances[key];
+    SEQUENCE_INSTANCE_DATA& record = GetRecordPool<SEQUENCE_INSTANCE_DATA>().Insert(instances, key);
     record.engine = voice->engine;
     record.owner = this;
     record.sequence = this;
@@ -72,7 +73,7 @@ void CSequence::EndInstance(int64_t key)
     SEQUENCE_INSTANCE_DATA& record = found->second;
     if (record.childId != 0)
         record.childBox->EndInstance(record.childId);
-    instances.erase(found);
+    GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
 void CEngine::ReportDepthExceeded()

@@ -1,7 +1,6 @@
 #include "Tables.h"
 
 #include <cmath>
-#include <mutex>
 
 #include <cstdint>
 
@@ -12,7 +11,6 @@ constexpr int kNoteEntries = 256;
 
 double sineTable[kSineEntries];
 double noteFrequencyTable[kNoteEntries];
-std::once_flag tablesFilled;
 
 void FillTables()
 {
@@ -29,7 +27,10 @@ void FillTables()
 
 void InitLookupTables()
 {
-    std::call_once(tablesFilled, FillTables);
+    // A function-local static: filled once, and every later caller on any
+    // thread sees the finished tables.
+    static const bool filled = (FillTables(), true);
+    (void)filled;
 }
 
 double LookupSine(float phase)

@@ -61,7 +61,7 @@ bool CVoice::Render(float* out)
 {
     if (rootRecord == nullptr)
         return false;
-    context.workLeft = kWorkPerSample;
+    context.workLeft = VOICE_CONTEXT::kWorkPerSample;
     if (rootRecord->Render(0, out, &context))
         return true;
     // The root instance has ended itself (and its box may be gone).

@@ -13,6 +13,15 @@ struct BOX_INSTANCE_DATA;
 struct VOICE_CONTEXT
 {
     static constexpr int32_t kStackSize = 256;
+    // Bounds the non-sample items one voice runs in one sample, across all its
+    // sequences and call levels: the per-call bound of 256 multiplies with each
+    // level of nested looping calls (three levels: 16 million items). Real
+    // scripts run a few dozen such items per sample; a full 256-item call at
+    // each of a dozen levels is about 3,000. bench/RenderBench's
+    // RunawayVoiceSample measures 10-20 ns per item, so a voice that exhausts
+    // this bound costs some 200-300 us, and commands (stop, recompile) still
+    // run before every sample.
+    static constexpr int32_t kWorkPerSample = 16384;
 
     // Prints a warning and drops the value when the stack is full.
     void Push(float value);
@@ -29,7 +38,7 @@ struct VOICE_CONTEXT
     float stack[kStackSize] = {}; // entries numbered 1 to 256
     int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
     // Non-sample items the voice may still run in the current sample.
-    int32_t workLeft = 0;
+    int32_t workLeft = kWorkPerSample;
 };
 
 // One playing start of a box. Its instances live in the boxes' maps; the
@@ -37,14 +46,6 @@ struct VOICE_CONTEXT
 class CVoice : public CNumericVariablesState
 {
 public:
-    // Bounds the non-sample items one voice runs in one sample, across all its
-    // sequences and call levels. The per-sequence bound of 256 multiplies with
-    // each level of nested looping calls; this keeps a runaway script from
-    // stalling the audio thread. Real scripts run a few dozen such items per
-    // sample; at the measured cost of a few ns per item this bound is a few
-    // hundred microseconds of work at worst.
-    static constexpr int32_t kWorkPerSample = 65536;
-
     CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId);
 
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;

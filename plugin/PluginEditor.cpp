@@ -11,7 +11,7 @@ namespace
 constexpr int kEditorWidth = 1280;
 constexpr int kEditorHeight = 720;
 // The right edge of the code editor and console when the panel is 0 wide;
-// the viewport keeps 8 pixels beyond the panel for its frame.
+// the viewport is 8 pixels wider than the panel it shows.
 constexpr int kPanelEdge = 1272;
 constexpr int kViewportMargin = 8;
 constexpr int kTimerIntervalMs = 100;

@@ -8,6 +8,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     void ShowAboutBox();
     void Recompile();
     void StopSound();
+    // The steps after a file was chosen: load it, or name the document after
+    // it and save there.
+    void OpenScriptFile(const juce::File& file);
+    void SaveScriptTo(const juce::File& file);
 
     // Declaration order matters to the destructor.
     juce::String documentLabel;
@@ -93,9 +98,15 @@ public:
     juce::CriticalSection lock;
     juce::String filePath;
     CBramboldKeyboard keyboard;
+    // The open or save chooser, kept until its asynchronous answer arrives.
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
     void LoadProcessorScript();
+    // Runs `proceed` at once when the document is unchanged since its save
+    // point, or after an OK to the question otherwise.
+    void AskToDiscardChanges(const juce::String& title, const juce::String& message,
+                             std::function<void(QuillmoorAudioProcessorEditor&)> proceed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuillmoorAudioProcessorEditor)
 };

@@ -121,6 +121,7 @@ int QuillmoorAudioProcessor::PushBoxTriggers()
         pendingTriggers.swapWith(triggers);
     }
     int lastId = 0;
+    std::vector<std::pair<juce::String, BOX_TRIGGER>> waiting;
     for (juce::HashMap<juce::String, BOX_TRIGGER>::Iterator entry(triggers); entry.next();)
     {
         const juce::String& boxName = entry.getKey();
@@ -133,19 +134,23 @@ int QuillmoorAudioProcessor::PushBoxTriggers()
         if (kCommandRingSize - engine->commandCount.load() < needed)
         {
             lastId = 0;
-            // Waits for a block with room, unless a newer click replaced it.
             if (needed <= kCommandRingSize)
-            {
-                const juce::ScopedLock pendingLock(pendingTriggersLock);
-                if (!pendingTriggers.contains(boxName))
-                    pendingTriggers.set(boxName, trigger);
-            }
+                waiting.emplace_back(boxName, trigger);
             continue;
         }
         for (const auto& parameter : trigger.parameters)
             engine->PushCommand(CMD_PUSH_PARAMETER, parameter.second.toRawUTF8(), 0, 0, 0);
         lastId = engine->PushCommand(CMD_SPAWN_VOICE, boxName.toRawUTF8(), 0, trigger.note,
                                      TruncToInt32(trigger.velocity * 127.0));
+    }
+    // A trigger without room waits for the next block, unless a newer click
+    // on the same button came in meanwhile.
+    if (!waiting.empty())
+    {
+        const juce::ScopedLock sl(pendingTriggersLock);
+        for (const auto& [boxName, trigger] : waiting)
+            if (!pendingTriggers.contains(boxName))
+                pendingTriggers.set(boxName, trigger);
     }
     return lastId;
 }

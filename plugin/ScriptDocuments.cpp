@@ -1,6 +1,238 @@
 #include "PluginEditor.h"
 
+#include "BuiltInDocuments.h"
 #include "PluginProcessor.h"
+#include "ScriptFile.h"
+
+namespace
+{
+const char* const kUnsavedChanges =
+    "You have unsaved changes in your source code. Do you wish to delete them?";
+const char* const kNewFileLabel = "<new file>";
+// Ticks of the editor's timer from a load to its recompile: the load's own
+// compile is wiped by the reset that goes with it.
+constexpr int32_t kLoadRecompileTicks = 3;
+
+using SafeEditor = juce::Component::SafePointer<QuillmoorAudioProcessorEditor>;
+
+// A question with two buttons (empty texts give JUCE's "OK" and "Cancel");
+// `onOk` runs on the first one, and only if the editor still exists when the
+// answer comes.
+void AskOkCancel(const juce::String& title, const juce::String& message, const juce::String& okText,
+                 const juce::String& cancelText, QuillmoorAudioProcessorEditor* editor,
+                 std::function<void(QuillmoorAudioProcessorEditor&)> onOk)
+{
+    const SafeEditor safe(editor);
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, message,
+                                       okText, cancelText, nullptr,
+                                       juce::ModalCallbackFunction::create(
+                                           [safe, onOk = std::move(onOk)](int result)
+                                           {
+                                               if (result == 1 && safe != nullptr)
+                                                   onOk(*safe);
+                                           }));
+}
+
+void ShowWarning(const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message,
+                                           "Whelp");
+}
+
+juce::String AboutText(bool standalone)
+{
+    juce::String text;
+    text << "Brambold is a programming language for making chiptune sounds and music.\n\n";
+    text << (standalone ? "This is the desktop version of the GUI tool."
+                        : "This is the VST3 version of the GUI tool.");
+    text << (standalone ? " The VST3 plug-in" : " The desktop program")
+         << " and the game engine integration are available on the Kestrowe website.\n";
+    text << "Web page: https://brambold.kestrowe.example/\n"
+            "If you enjoy Brambold, please support its development with a donation at "
+            "https://brambold.kestrowe.example/donate\n\n";
+    text << "BRAMBOLD IS PROVIDED BY THE AUTHOR \"AS IS\" AND ANY EXPRESS OR IMPLIED "
+            "WARRANTIES, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED WARRANTIES OF "
+            "MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE ARE DISCLAIMED. IN NO EVENT "
+            "SHALL THE AUTHOR BE LIABLE FOR ANY DIRECT, INDIRECT, INCIDENTAL, SPECIAL, "
+            "EXEMPLARY, OR CONSEQUENTIAL DAMAGES (INCLUDING, BUT NOT LIMITED TO, PROCUREMENT OF "
+            "SUBSTITUTE GOODS OR SERVICES; LOSS OF USE, DATA, OR PROFITS; OR BUSINESS "
+            "INTERRUPTION) HOWEVER CAUSED AND ON ANY THEORY OF LIABILITY, WHETHER IN CONTRACT, "
+            "STRICT LIABILITY, OR TORT (INCLUDING NEGLIGENCE OR OTHERWISE) ARISING IN ANY WAY "
+            "OUT OF THE USE OF BRAMBOLD, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.\n\n";
+    text << "Feedback is welcome at brambold@kestrowe.example\n\n";
+    text << "Copyright (c) 2021 Kestrowe. All rights reserved.\n\n";
+    text << "Built " << __DATE__;
+    return text;
+}
+} // namespace
+
+void QuillmoorAudioProcessorEditor::AskToDiscardChanges(
+    const juce::String& title, const juce::String& message,
+    std::function<void(QuillmoorAudioProcessorEditor&)> proceed)
+{
+    // Edits to a loaded lesson or preset are asked about too: they are as
+    // easily lost as any other.
+    if (!codeDocument.hasChangedSinceSavePoint())
+        proceed(*this);
+    else
+        AskOkCancel(title, message, {}, {}, this, std::move(proceed));
+}
+
+void QuillmoorAudioProcessorEditor::NewScript()
+{
+    AskToDiscardChanges("New Script", "Delete the current script and reset the engine?",
+                        [](QuillmoorAudioProcessorEditor& editor)
+                        {
+                            editor.ResetToNewFile();
+                            editor.builtInIndex = -1;
+                            editor.filePath = {};
+                            editor.console.clear();
+                            editor.repaint();
+                        });
+}
+
+void QuillmoorAudioProcessorEditor::ResetToNewFile()
+{
+    audioProcessor.ResetEngine();
+    audioProcessor.SetScript({});
+    LoadProcessorScript();
+    codeDocument.setSavePoint();
+    documentLabel = kNewFileLabel;
+    builtInDocument = false;
+}
+
+void QuillmoorAudioProcessorEditor::OpenScript()
+{
+    AskToDiscardChanges("Open File", kUnsavedChanges,
+                        [](QuillmoorAudioProcessorEditor& editor)
+                        {
+                            editor.fileChooser = std::make_unique<juce::FileChooser>(
+                                "Open Brambold Script", juce::File(), kScriptFilePattern, true);
+                            const SafeEditor safe(&editor);
+                            editor.fileChooser->launchAsync(
+                                juce::FileBrowserComponent::openMode |
+                                    juce::FileBrowserComponent::canSelectFiles,
+                                [safe](const juce::FileChooser& chooser)
+                                {
+                                    const juce::File chosen = chooser.getResult();
+                                    if (safe != nullptr && chosen != juce::File())
+                                        safe->OpenScriptFile(chosen);
+                                });
+                        });
+}
+
+void QuillmoorAudioProcessorEditor::OpenScriptFile(const juce::File& file)
+{
+    juce::String text;
+    if (!ReadScriptFile(file, text))
+    {
+        ShowWarning("Open File Error", "Unable to open " + file.getFullPathName());
+        return;
+    }
+    audioProcessor.ResetEngine();
+    audioProcessor.SetScript(text.toStdString());
+    LoadProcessorScript();
+    codeDocument.setSavePoint();
+    documentLabel = file.getFileName();
+    filePath = file.getFullPathName();
+    builtInDocument = false;
+    builtInIndex = -1;
+    recompileCountdown = kLoadRecompileTicks;
+}
+
+void QuillmoorAudioProcessorEditor::SaveScript()
+{
+    if (!WriteScriptFile(juce::File(filePath), codeDocument.getAllContent()))
+    {
+        ShowWarning("Save File Error", "Unable to save " + filePath);
+        return;
+    }
+    codeDocument.setSavePoint();
+    builtInDocument = false;
+}
+
+void QuillmoorAudioProcessorEditor::SaveScriptAs()
+{
+    fileChooser = std::make_unique<juce::FileChooser>("Save Brambold Script", juce::File(),
+                                                      kScriptFilePattern, true);
+    const SafeEditor safe(this);
+    fileChooser->launchAsync(
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe](const juce::FileChooser& chooser)
+        {
+            juce::File chosen = chooser.getResult();
+            if (safe == nullptr || chosen == juce::File())
+                return;
+            if (chosen.getFileExtension().isNotEmpty())
+            {
+                safe->SaveScriptTo(chosen);
+                return;
+            }
+            // A bare name gets the script extension; the chooser's overwrite
+            // warning was about the bare name, so the file it now names is
+            // asked about here.
+            chosen = chosen.withFileExtension("bmb");
+            if (!chosen.exists())
+            {
+                safe->SaveScriptTo(chosen);
+                return;
+            }
+            AskOkCancel("File already exists",
+                        "There's already a file called: " + chosen.getFullPathName() +
+                            "\n\nAre you sure you want to overwrite it?",
+                        "Overwrite", "Cancel", safe.getComponent(),
+                        [chosen](QuillmoorAudioProcessorEditor& editor)
+                        { editor.SaveScriptTo(chosen); });
+        });
+}
+
+void QuillmoorAudioProcessorEditor::SaveScriptTo(const juce::File& file)
+{
+    filePath = file.getFullPathName();
+    documentLabel = file.getFileName();
+    SaveScript();
+    // The new name shows even when the save failed.
+    repaint();
+    builtInDocument = false;
+    builtInIndex = -1;
+}
+
+void QuillmoorAudioProcessorEditor::LoadBuiltInDocument(const std::vector<BUILT_IN_DOCUMENT>& list,
+                                                        int index)
+{
+    const BUILT_IN_DOCUMENT entry = list[static_cast<size_t>(index)];
+    AskToDiscardChanges("Load Built-in Document (Tutorial or Preset)", kUnsavedChanges,
+                        [entry, index](QuillmoorAudioProcessorEditor& editor)
+                        {
+                            editor.audioProcessor.ResetEngine();
+                            editor.audioProcessor.SetScript(entry.scriptText);
+                            editor.LoadDocumentText(juce::String::fromUTF8(entry.scriptText));
+                            editor.codeDocument.setSavePoint();
+                            editor.documentLabel = juce::String::fromUTF8(entry.title);
+                            editor.builtInDocument = true;
+                            editor.filePath = {};
+                            editor.builtInIndex = index;
+                            editor.recompileCountdown = kLoadRecompileTicks;
+                        });
+}
+
+void QuillmoorAudioProcessorEditor::ConfirmQuit()
+{
+    // Ending the message loop of a host would end the host.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    AskOkCancel("Exit", "Do you really wish to quit?", "Eyup", "Nope", this,
+                [](QuillmoorAudioProcessorEditor&)
+                { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+}
+
+void QuillmoorAudioProcessorEditor::ShowAboutBox()
+{
+    juce::AlertWindow::showMessageBoxAsync(
+        juce::MessageBoxIconType::InfoIcon, "About Brambold",
+        AboutText(audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone));
+}
 
 void QuillmoorAudioProcessorEditor::Recompile()
 {

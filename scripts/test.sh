@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 # the full Debug build under a virtual display, the engine under
-# AddressSanitizer+UBSan, and the concurrency tests under ThreadSanitizer.
+# AddressSanitizer+UBSan, and the concurrency tests (engine and plug-in)
+# under ThreadSanitizer.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -54,14 +55,15 @@ stage "asan: engine tests"
 run_ctest build/asan ctest --output-on-failure --no-tests=error -j "$jobs"
 stage_done
 
-stage "tsan: configure and build engine_tests (ThreadSanitizer)"
-cmake -S "$root" -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
+stage "tsan: configure and build engine_tests and plugin_tests (ThreadSanitizer)"
+cmake -S "$root" -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=ON \
     -DBRAMBOLD_SANITIZE=thread
-cmake --build build/tsan -j "$jobs" --target engine_tests
+cmake --build build/tsan -j "$jobs" --target engine_tests plugin_tests
 stage_done
 
 stage "tsan: Concurrent* tests"
-run_ctest build/tsan ctest --output-on-failure --no-tests=ignore -R '^Concurrent' -j "$jobs"
+run_ctest build/tsan xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure --no-tests=error -R '^Concurrent' -j "$jobs"
 stage_done
 
 echo

@@ -74,7 +74,8 @@ bool CBramboldEditor::keyPressed(const juce::KeyPress& key)
 {
     // X11 delivers Shift+Tab without a tab character, which JUCE's editor
     // needs to take it for Tab; the focus would move on instead.
-    if (key == juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0))
+    if (!isReadOnly() &&
+        key == juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0))
     {
         handleTabKey();
         return true;

@@ -116,6 +116,8 @@ TEST(Interpreter, DurationsLoopsAndConditions)
          "b",
          {1, -1}},
         {"a box without sequences is skipped", "e =\nb = { e `9` }", "b", {1}},
+        // The second instance may reuse the first one's record.
+        {"every call starts a fresh instance", "i = { `9` vol(0.5) }\nb = { i i }", "b", {1, 1}},
     };
     for (const PLAY_CASE& c : cases)
         ExpectPlaysAndEnds(c);
@@ -299,7 +301,7 @@ TEST(Interpreter, OneVoiceRunsBoundedWorkPerSample)
     h.Render(1);
     const float items = h.engine.FindSlot('g')->Get();
     EXPECT_GT(items, 256.0f);
-    EXPECT_LE(items, static_cast<float>(CVoice::kWorkPerSample));
+    EXPECT_LE(items, static_cast<float>(VOICE_CONTEXT::kWorkPerSample));
     EXPECT_FALSE(h.HasVoice(voice)) << "ends as a call that runs out of items does";
 }
 

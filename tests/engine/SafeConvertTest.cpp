@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "Engine.h"
 #include "SafeConvert.h"
@@ -41,26 +42,37 @@ TEST(SafeConvert, TruncationIsDefinedForEveryInput)
 namespace
 {
 // Runs under a locale whose decimal separator is a comma, built on the fly
-// with localedef so no system locale needs to be installed.
+// with localedef so that no system locale needs to be installed.
 class CommaLocale : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string dir = ::testing::TempDir() + "brambold-locale";
-        const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" +
-                                    dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-            setenv("LOCPATH", dir.c_str(), 1);
+        dir = ::testing::TempDir() + "brambold-locale-" + std::to_string(::getpid());
+        std::string source = "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+                             "grouping 3;3\nEND LC_NUMERIC\n";
+        for (const char* category : {"CTYPE", "COLLATE", "MONETARY", "TIME", "MESSAGES"})
+            source += std::string("LC_") + category + "\ncopy \"POSIX\"\nEND LC_" + category + "\n";
+        const std::string command = "mkdir -p '" + dir + "' && printf '%s' '" + source + "' > '" +
+                                    dir + "/comma.def' && localedef -c -i '" + dir +
+                                    "/comma.def' -f ANSI_X3.4-1968 '" + dir +
+                                    "/comma' >/dev/null 2>&1";
+        std::system(command.c_str()); // warns about the categories left out
+        setenv("LOCPATH", dir.c_str(), 1);
     }
+    static void TearDownTestSuite() { std::system(("rm -rf '" + dir + "'").c_str()); }
     void SetUp() override
     {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        if (std::setlocale(LC_ALL, "comma") == nullptr)
             GTEST_SKIP() << "no comma locale could be made (localedef missing)";
         ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale should break plain atof";
     }
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+    static std::string dir;
 };
+
+std::string CommaLocale::dir;
 } // namespace
 
 TEST_F(CommaLocale, NumberTextsAreReadAndPrintedWithAPoint)

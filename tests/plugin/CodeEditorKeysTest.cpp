@@ -179,14 +179,20 @@ TEST_F(ZoomTest, CtrlWheelDoesNotScrollAndPlainWheelScrollsAtTheSameSize)
         lines << "sqr 8\n";
     Load(lines + "|");
     editor.scrollToLine(100);
+    juce::ScrollBar* scrollBar = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* bar = dynamic_cast<juce::ScrollBar*>(child); bar != nullptr && bar->isVertical())
+            scrollBar = bar;
+    ASSERT_NE(scrollBar, nullptr);
+    ASSERT_EQ(scrollBar->getCurrentRangeStart(), 100.0);
     {
         const CHeldModifiers held(juce::ModifierKeys::ctrlModifier);
         Wheel(-0.5f);
     }
-    EXPECT_EQ(editor.getFirstLineOnScreen(), 100);
+    EXPECT_EQ(scrollBar->getCurrentRangeStart(), 100.0);
     EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 8.0f);
 
     Wheel(-0.5f);
-    EXPECT_GT(editor.getFirstLineOnScreen(), 100);
+    EXPECT_GT(scrollBar->getCurrentRangeStart(), 100.0);
     EXPECT_FLOAT_EQ(editor.getFont().getHeight(), 8.0f);
 }

@@ -22,15 +22,15 @@ std::vector<std::string> Tokenize(const juce::String& text)
     juce::CodeDocument document;
     document.replaceAllContent(text);
     CBramboldCodeTokenizer tokenizer;
+    const juce::String all = document.getAllContent();
     juce::CodeDocument::Iterator source(document);
     std::vector<std::string> tokens;
     while (!source.isEOF())
     {
-        const juce::CodeDocument::Position start(document, source.getPosition());
+        const int start = source.getPosition();
         const int style = tokenizer.readNextToken(source);
-        const juce::CodeDocument::Position end(document, source.getPosition());
         const juce::String token =
-            document.getTextBetween(start, end).replace("\r", "\\r").replace("\n", "\\n");
+            all.substring(start, source.getPosition()).replace("\r", "\\r").replace("\n", "\\n");
         tokens.push_back(token.toStdString() + ":" + kStyleNames[style]);
     }
     return tokens;

@@ -42,9 +42,9 @@ TEST(LookAndFeel, MenuBarDrawsNoBackgroundAndHalfHeightText)
 TEST(LookAndFeel, OtherColoursAreJucesDarkScheme)
 {
     const juce::LookAndFeel_V4 dark;
-    for (const int id :
-         {juce::ResizableWindow::backgroundColourId, juce::TextButton::buttonColourId,
-          juce::PopupMenu::highlightedBackgroundColourId, juce::AlertWindow::backgroundColourId})
+    for (const int id : std::initializer_list<int>{
+             juce::ResizableWindow::backgroundColourId, juce::TextButton::buttonColourId,
+             juce::PopupMenu::highlightedBackgroundColourId, juce::AlertWindow::backgroundColourId})
     {
         EXPECT_EQ(CBramboldLookAndFeel().findColour(id), dark.findColour(id)) << std::hex << id;
     }

@@ -161,7 +161,7 @@ TEST_F(ProcessorTest, EntryModeTypesTheBlocksLastNoteOnAndPlaysNothing)
     Add(midi, juce::MidiMessage::noteOff(1, 62), 2);
     Add(midi, juce::MidiMessage::controllerEvent(1, 1, 5), 3);
 
-    RunBlock(4, midi);
+    RunBlock(0, midi);
 
     EXPECT_THAT(TakeCommands(), IsEmpty());
     int note = 0;
@@ -176,8 +176,7 @@ TEST_F(ProcessorTest, EntryModeWithoutAnEditorRecordsNothing)
 {
     BindNote(*processor.engine, 64, "tone");
     processor.noteNameEntry = true;
-    RunBlock(4, NoteOnAt(64, 100, 0));
-    CHostedEditor editor(processor);
+    RunBlock(0, NoteOnAt(64, 100, 0));
     int note = 0;
     EXPECT_FALSE(processor.PopCapturedNote(note));
     EXPECT_THAT(TakeCommands(), IsEmpty());

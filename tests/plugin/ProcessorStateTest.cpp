@@ -84,7 +84,7 @@ TEST_F(ProcessorTest, RestoreWhileAnEditorIsOpenMarksItsTextForReloading)
     EXPECT_TRUE(processor.scriptRestored.load());
 }
 
-TEST(ProcessorStandaloneTest, StandaloneKeepsNoStateAndLabelsANewFile)
+TEST(ProcessorStandaloneTest, StandaloneKeepsNoState)
 {
     auto processor = MakeProcessor(juce::AudioProcessor::wrapperType_Standalone);
     processor->SetScript("abc");
@@ -96,7 +96,22 @@ TEST(ProcessorStandaloneTest, StandaloneKeepsNoStateAndLabelsANewFile)
     processor->setStateInformation("xyz", 3);
     EXPECT_EQ(processor->GetScript(), "abc");
     EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+}
 
-    CHostedEditor editor(*processor);
-    EXPECT_EQ(DocumentLabel(editor.Get()), "<new file>");
+TEST(ProcessorStandaloneTest, EditorLabelsANewFileAndStripsTheTitleBarOfTheOnlyWindow)
+{
+    for (int windows : {1, 2})
+    {
+        juce::OwnedArray<juce::DocumentWindow> open;
+        for (int i = 0; i < windows; ++i)
+            open.add(new juce::DocumentWindow("window", juce::Colours::black,
+                                              juce::DocumentWindow::allButtons, false));
+        const int titleBar = open[0]->getTitleBarHeight();
+        auto processor = MakeProcessor(juce::AudioProcessor::wrapperType_Standalone);
+        CHostedEditor editor(*processor);
+
+        EXPECT_EQ(DocumentLabel(editor.Get()), "<new file>");
+        EXPECT_EQ(open[0]->getTitleBarHeight(), windows == 1 ? 0 : titleBar) << windows;
+        EXPECT_GT(titleBar, 0);
+    }
 }

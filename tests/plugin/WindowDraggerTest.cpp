@@ -104,13 +104,13 @@ TEST_F(WindowDraggerTest, TitleIsWhiteAndCentredOnTheEditor)
 
 TEST_F(WindowDraggerTest, LongTitleIsCentredAndEndsInAnEllipsis)
 {
-    const juce::Image image = Snapshot(juce::String::repeatedString("W", 300));
+    const juce::Image image = Snapshot(juce::String::repeatedString("H", 300));
     const auto text = TextBounds(image);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_GE(text.getX(), 0);
     EXPECT_LE(text.getRight(), 1280);
     EXPECT_NEAR(text.getX(), 1280 - text.getRight(), 3);
-    // Dots sit on the baseline; a W would fill the whole letter height.
+    // Dots sit on the baseline; an H would fill the whole letter height.
     EXPECT_GE(TextRowsIn(image, 630, 650), 7);
     EXPECT_LE(TextRowsIn(image, text.getRight() - 3, text.getRight() - 1), 3);
 }
@@ -141,24 +141,23 @@ protected:
         window.setTitleBarHeight(0);
         window.setContentNonOwned(&editor, true);
         window.setTopLeftPosition(200, 100);
-        window.addToDesktop(0);
     }
     ~WindowDragTest() override { window.clearContentComponent(); }
 
-    juce::DocumentWindow window{"Brambold VST", juce::Colours::black, 0};
+    juce::DocumentWindow window{"Brambold VST", juce::Colours::black, 0, false};
 };
 } // namespace
 
 TEST_P(WindowDragTest, MovesTheWindowByTheMouseTravelFromWhereverPressed)
 {
     ASSERT_EQ(strip.getTopLevelComponent(), &window);
-    const auto size = window.getBounds().getSize();
+    const auto size = window.getBounds().withZeroOrigin();
     const auto press = strip.localPointToGlobal(GetParam().pressInStrip);
 
     strip.mouseDown(MouseAt(strip, press));
     strip.mouseDrag(MouseAt(strip, press + juce::Point<int>(100, 50)));
     EXPECT_EQ(window.getScreenPosition(), juce::Point<int>(300, 150));
-    EXPECT_EQ(window.getBounds().getSize(), size);
+    EXPECT_EQ(window.getBounds().withZeroOrigin(), size);
 
     // Measured from the press, not from the last drag event.
     strip.mouseDrag(MouseAt(strip, press + juce::Point<int>(-20, 10)));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Ids of the editor's application commands: every menu item and key action.
+// Lesson i is ACTION_LESSON_BASE + i, preset i ACTION_PRESET_BASE + i.
+enum EDITOR_ACTION : juce::CommandID
+{
+    ACTION_NEW = 0x2000,
+    ACTION_OPEN = 0x2001,
+    ACTION_SAVE = 0x2002,
+    ACTION_SAVE_AS = 0x2003,
+    ACTION_EXIT = 0x2004,
+    ACTION_ABOUT = 0x2005,
+    ACTION_EXPORT_DOCUMENTATION = 0x2006,
+    ACTION_RECOMPILE = 0x2010,
+    ACTION_STOP_SOUND = 0x2011,
+    ACTION_RESET_ENGINE = 0x2012,
+    ACTION_AUDIO_MIDI_SETTINGS = 0x2020,
+    ACTION_LATCH_KEYS = 0x2021,
+    ACTION_NOTE_NAMES_FROM_MIDI = 0x2022,
+    ACTION_NEXT_LESSON = 0x20FE,
+    ACTION_PREVIOUS_LESSON = 0x20FF,
+    ACTION_LESSON_BASE = 0x2100,
+    ACTION_PRESET_BASE = 0x2200,
+};
