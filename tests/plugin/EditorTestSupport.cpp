@@ -2,22 +2,6 @@
 
 #include "DialogTestSupport.h"
 
-std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::WrapperType type)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
-    auto processor = std::make_unique<QuillmoorAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
-std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor)
-{
-    juce::AudioBuffer<float> buffer(2, 0);
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    return CCommandLog(*processor.engine).Take();
-}
-
 bool DOCUMENT_STATE::operator==(const DOCUMENT_STATE& other) const
 {
     return text == other.text && changed == other.changed && label == other.label &&

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::WrapperType type);
-// Runs one block without samples and answers the commands it pushed.
-std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor);
-
 // The editor's document state, compared as a whole.
 struct DOCUMENT_STATE
 {

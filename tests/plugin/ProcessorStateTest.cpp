@@ -10,22 +10,6 @@ using ::testing::IsEmpty;
 
 namespace
 {
-std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::WrapperType type)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
-    auto processor = std::make_unique<QuillmoorAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
-std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor)
-{
-    juce::AudioBuffer<float> buffer(2, 0);
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    return CCommandLog(*processor.engine).Take();
-}
-
 juce::String DocumentLabel(juce::AudioProcessorEditor* editor)
 {
     return dynamic_cast<QuillmoorAudioProcessorEditor&>(*editor).documentLabel;

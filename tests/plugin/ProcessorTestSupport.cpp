@@ -86,3 +86,19 @@ juce::MidiBuffer NoteOnAt(int note, int velocity, int position)
     midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)), position);
     return midi;
 }
+
+std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+    auto processor = std::make_unique<QuillmoorAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer(2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    return CCommandLog(*processor.engine).Take();
+}

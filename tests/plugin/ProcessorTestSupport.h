@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ private:
     CEngine& engine;
     std::map<int, int> startOrdinals; // voice id to the #k of its start
 };
+
+// A processor made as the given wrapper makes it.
+std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::WrapperType type);
+// Runs one block without samples and answers the commands it pushed.
+std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor);
 
 // midikey without a compile: the tracker only looks the note up.
 void BindNote(CEngine& engine, int note, const std::string& box);
