@@ -26,12 +26,13 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     // The sum of the sequences after the first.
     float RenderLaterSequences(int32_t depth, VOICE_CONTEXT* context);
 
-    CVoice* voice = nullptr; // not owned
+    // The records of the sequence map entries below in sequence order, linked
+    // through nextInBox: map nodes never move, so renders reach them without
+    // lookups. First with box, for the render's cache lines.
+    SEQUENCE_INSTANCE_DATA* firstSequenceRecord = nullptr;
     CBox* box = nullptr;     // not owned
+    CVoice* voice = nullptr; // not owned
     int64_t id = 0;
     // Sequence id to the key of this instance's record in that sequence.
     std::map<int32_t, int64_t> sequenceInstances;
-    // The same records in sequence order, linked through nextInBox: map nodes
-    // never move, so renders reach them without lookups.
-    SEQUENCE_INSTANCE_DATA* firstSequenceRecord = nullptr;
 };

@@ -58,27 +58,28 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     // the child has ended.
     bool RenderCall(const SEQUENCE_ITEM& item, int32_t depth, float* out, VOICE_CONTEXT* context);
 
+    // Read by every sample, hence first: with the slots in front, these share
+    // as few cache lines as the record allows.
     CSequence* sequence = nullptr;
+    // The state that GetOscillatorState resolves to (the parent chain cannot
+    // change it while this record lives: every ancestor waits in its call item).
+    OSCILLATOR_STATE* oscillatorState = nullptr;
+    // The next sequence record of the same box instance.
+    SEQUENCE_INSTANCE_DATA* nextInBox = nullptr;
+    int64_t remaining = -1;  // below 0: no duration
+    int32_t currentItem = 0; // index into the sequence's items
+    float gain = 1.0f;
+    float fadeStep = 0.0f;
+    float fadeTarget = 1.0f;
+    bool started = false;
+    bool ownOscillator = false;
+    OSCILLATOR_STATE oscillator;
+
     CBox* box = nullptr;
     CVoice* voice = nullptr;
     int64_t boxInstanceId = 0;
-    int32_t currentItem = 0; // index into the sequence's items
-    int64_t remaining = -1;  // below 0: no duration
-    float fadeTarget = 1.0f;
-    float gain = 1.0f;
-    float fadeStep = 0.0f;
-    bool ownOscillator = false;
-    OSCILLATOR_STATE oscillator;
-    bool started = false;
     int64_t childId = 0; // instance the current call item plays, 0 for none
     CBox* childBox = nullptr;
+    BOX_INSTANCE_DATA* childRecord = nullptr; // the record of childId
     SEQUENCE_INSTANCE_DATA* parent = nullptr; // the record whose call item made this box instance
-
-    // For the per-sample path: the next sequence record of the same box
-    // instance, the child's record, and the state that GetOscillatorState
-    // resolves to (the parent chain cannot change it while this record lives:
-    // every ancestor waits in its call item).
-    SEQUENCE_INSTANCE_DATA* nextInBox = nullptr;
-    BOX_INSTANCE_DATA* childRecord = nullptr;
-    OSCILLATOR_STATE* oscillatorState = nullptr;
 };

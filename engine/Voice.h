@@ -35,10 +35,11 @@ struct VOICE_CONTEXT
     bool killed = false;
     int32_t released = 0;
     int32_t voiceId = 0;
-    float stack[kStackSize] = {}; // entries numbered 1 to 256
-    int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
-    // Non-sample items the voice may still run in the current sample.
+    // Non-sample items the voice may still run in the current sample. Ahead
+    // of the stack, with the flags every sample reads.
     int32_t workLeft = kWorkPerSample;
+    int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
+    float stack[kStackSize] = {}; // entries numbered 1 to 256
 };
 
 // One playing start of a box. Its instances live in the boxes' maps; the
@@ -61,6 +62,6 @@ public:
 
     CBox* rootBox;
     int64_t rootId = -1;
-    VOICE_CONTEXT context;
     BOX_INSTANCE_DATA* rootRecord = nullptr; // cached record of rootId
+    VOICE_CONTEXT context;
 };
