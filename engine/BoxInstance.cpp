@@ -61,8 +61,10 @@ bool BOX_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context
     // the box again: ending may let a redefinition in, which deletes the box.
     // So no instance is left behind when a box has no sequences or is refused
     // under the depth mark either.
+    // The engine through the box, whose lines every voice shares, not through
+    // this record's own first line, which the render need not touch.
     SEQUENCE_INSTANCE_DATA* first = firstSequenceRecord;
-    if (engine->depthExceeded || first == nullptr)
+    if (box->engine->depthExceeded || first == nullptr)
         return End();
 
     // The first sequence decides how long the instance lasts.
