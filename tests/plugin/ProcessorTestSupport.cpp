@@ -102,3 +102,15 @@ std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor)
     processor.processBlock(buffer, midi);
     return CCommandLog(*processor.engine).Take();
 }
+
+std::string Bytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE(file.loadFileAsData(block)) << file.getFullPathName();
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+void WriteBytes(const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+}

@@ -34,6 +34,10 @@ std::unique_ptr<QuillmoorAudioProcessor> MakeProcessor(juce::AudioProcessor::Wra
 // Runs one block without samples and answers the commands it pushed.
 std::vector<std::string> TakeBlockCommands(QuillmoorAudioProcessor& processor);
 
+// A file's bytes exactly as they are on disk, and the same the other way.
+std::string Bytes(const juce::File& file);
+void WriteBytes(const juce::File& file, const std::string& bytes);
+
 // midikey without a compile: the tracker only looks the note up.
 void BindNote(CEngine& engine, int note, const std::string& box);
 

@@ -21,18 +21,6 @@ namespace
 const char* const kUnsavedChanges =
     "You have unsaved changes in your source code. Do you wish to delete them?";
 
-std::string Bytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    EXPECT_TRUE(file.loadFileAsData(block)) << file.getFullPathName();
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
-
-void WriteBytes(const juce::File& file, const std::string& bytes)
-{
-    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
-}
-
 class DocumentTest : public EditorTest
 {
 protected:

@@ -16,18 +16,6 @@ using ::testing::ElementsAre;
 
 namespace
 {
-std::string Bytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    EXPECT_TRUE(file.loadFileAsData(block)) << file.getFullPathName();
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
-
-void WriteBytes(const juce::File& file, const std::string& bytes)
-{
-    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
-}
-
 juce::String FromUtf8(const std::string& bytes)
 {
     return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
