@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # Headless GUI and audio tests.
     xvfb xauth xdotool x11-utils imagemagick sox fonts-dejavu-core jackd2
+    # Locale sources, from which a test builds a comma-decimal locale.
+    locales
 )
 
 missing=()
