@@ -1,9 +1,8 @@
 #include "BoxInstance.h"
 
-#include <cmath>
-
 #include "Box.h"
 #include "Engine.h"
+#include "Interpreter.h"
 #include "Sequence.h"
 #include "SequenceInstance.h"
 #include "Voice.h"
@@ -22,17 +21,6 @@ std::string BOX_INSTANCE_DATA::GetScopeName()
     return box->GetScopeName() + "_" + std::to_string(id);
 }
 
-namespace
-{
-// The first box to render a looping sequence owns the voice's release.
-inline void ClaimRelease(const CBox* box, const SEQUENCE_INSTANCE_DATA* record,
-                         VOICE_CONTEXT* context)
-{
-    if (context->releaseOwner == 0 && record->sequence->hasLoop)
-        context->releaseOwner = box->serial;
-}
-} // namespace
-
 bool BOX_INSTANCE_DATA::End()
 {
     box->EndInstance(id);
@@ -47,7 +35,7 @@ float BOX_INSTANCE_DATA::RenderLaterSequences(int32_t depth, VOICE_CONTEXT* cont
     for (SEQUENCE_INSTANCE_DATA* record = firstSequenceRecord->nextInBox; record != nullptr;
          record = record->nextInBox)
     {
-        ClaimRelease(box, record, context);
+        ClaimRelease(record, context);
         float sample = 0.0f;
         if (record->Render(depth, &sample, context))
             sum += sample;
@@ -57,24 +45,24 @@ float BOX_INSTANCE_DATA::RenderLaterSequences(int32_t depth, VOICE_CONTEXT* cont
 
 bool BOX_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
 {
+    return RenderQuickly(depth, out, context) || RenderSequences(depth, out, context);
+}
+
+bool BOX_INSTANCE_DATA::RenderSequences(int32_t depth, float* out, VOICE_CONTEXT* context)
+{
     // Every false answer ends the instance at once, before anyone can read
     // the box again: ending may let a redefinition in, which deletes the box.
     // So no instance is left behind when a box has no sequences or is refused
     // under the depth mark either.
-    // The engine through the box, whose lines every voice shares, not through
-    // this record's own first line, which the render need not touch.
     SEQUENCE_INSTANCE_DATA* first = firstSequenceRecord;
     if (box->engine->depthExceeded || first == nullptr)
         return End();
 
     // The first sequence decides how long the instance lasts.
-    ClaimRelease(box, first, context);
+    ClaimRelease(first, context);
     if (!first->Render(depth, out, context))
         return End();
     if (first->nextInBox != nullptr)
         *out += RenderLaterSequences(depth, context);
-    // An expression can yield an infinite or NaN level; keep it out of the mix.
-    if (!std::isfinite(*out))
-        *out = 0.0f;
-    return true;
+    return KeepFinite(out);
 }

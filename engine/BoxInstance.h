@@ -21,8 +21,15 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     // One sample of every sequence. Answers false when the instance has ended:
     // it is then already ended, and this record and possibly its box deleted.
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // The common case of Render, inline (Interpreter.h): true with the
+    // sample made, or false with nothing changed when Render must run.
+    inline bool RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // Render beyond its quick case.
+    bool RenderSequences(int32_t depth, float* out, VOICE_CONTEXT* context);
     // Ends this instance (deleting this record); answers false.
     bool End();
+    // The first box to render a looping sequence owns the voice's release.
+    inline void ClaimRelease(const SEQUENCE_INSTANCE_DATA* record, VOICE_CONTEXT* context) const;
     // The sum of the sequences after the first.
     float RenderLaterSequences(int32_t depth, VOICE_CONTEXT* context);
 

@@ -6,6 +6,7 @@
 
 #include "Box.h"
 #include "GroupRegistry.h"
+#include "Interpreter.h"
 #include "SafeConvert.h"
 #include "Tables.h"
 #include "Voice.h"
@@ -148,6 +149,8 @@ bool CEngine::RenderSample(float& out)
     if (depthExceeded)
         return false;
 
+    // The mix stays in a register: out is written once.
+    float mix = 0.0f;
     bool anySounded = false;
     size_t kept = 0;
     const size_t count = voices.size();
@@ -163,9 +166,9 @@ bool CEngine::RenderSample(float& out)
         if (!voice->context.killed)
         {
             float sample = 0.0f;
-            if (voice->Render(&sample))
+            if (voice->RenderQuickly(&sample) || voice->Render(&sample))
             {
-                out += sample;
+                mix += sample;
                 anySounded = true;
                 voices[kept++] = voice;
                 continue;
@@ -176,7 +179,7 @@ bool CEngine::RenderSample(float& out)
     }
     voices.resize(kept);
 
-    out = out / 10.0f;
+    out = mix / 10.0f;
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
     return anySounded;

@@ -3,39 +3,16 @@
 #include "Box.h"
 #include "Engine.h"
 #include "InstanceIds.h"
+#include "Interpreter.h"
 #include "RecordPool.h"
-#include "SafeConvert.h"
 #include "Sequence.h"
 #include "SequenceInstance.h"
 #include "Voice.h"
 
 namespace
 {
-// Boxes nest at most this deep (depths 0 to 11).
-constexpr int32_t kMaxDepth = 12;
 // Non-sample items one call of a sequence may run before it gives up.
 constexpr int32_t kMaxItemsPerCall = 256;
-
-// SCRIPT_VALUE::Evaluate with its common cases inline: operands are mostly
-// folded constants or plain variables.
-inline float EvaluateOperand(const SCRIPT_VALUE& value, CNumericVariablesState* state)
-{
-    if (value.unit == UNIT_NONE)
-    {
-        if (value.kind == VALUE_INTEGER)
-            return static_cast<float>(value.intValue);
-        if (value.kind == VALUE_FLOAT)
-            return value.floatValue;
-        if (value.kind == VALUE_VARIABLE)
-            return state->ReadSlot(value.slot);
-    }
-    return value.Evaluate(state);
-}
-
-inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesState* state)
-{
-    return TruncToInt64(EvaluateOperand(value, state));
-}
 } // namespace
 
 int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,
@@ -63,6 +40,11 @@ bool CSequence::Render(int64_t key, int32_t depth, float* out, VOICE_CONTEXT* co
     if (found == instances.end())
         return false;
     return found->second.Render(depth, out, context);
+}
+
+bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
+{
+    return RenderQuickly(depth, out, context) || RenderSteps(depth, out, context);
 }
 
 void CSequence::EndInstance(int64_t key)
@@ -166,7 +148,7 @@ bool SEQUENCE_INSTANCE_DATA::RenderCall(const SEQUENCE_ITEM& item, int32_t depth
     return false;
 }
 
-bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
+bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEXT* context)
 {
     if (depth >= kMaxDepth)
     {
@@ -230,35 +212,15 @@ bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* co
         }
 
         const SEQUENCE_ITEM& item = items[currentItem];
-        bool sampleItem = true;
-        switch (item.type)
+        if (RenderSampleItem(item, out))
         {
-        case ITEM_LEVEL:
-        case ITEM_OUT:
-            StepFade();
-            *out = EvaluateOperand(item.value, this) * gain;
-            break;
-        case ITEM_NOISE:
-            StepFade();
-            *out = RenderWhiteNoise() * gain;
-            break;
-        case ITEM_SAW:
-            StepFade();
-            *out = RenderSaw(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-            break;
-        case ITEM_SQUARE:
-            StepFade();
-            *out = RenderSquare(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-            break;
-        case ITEM_NOISE5:
-            StepFade();
-            *out = RenderNoise5(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-            break;
-        case ITEM_NOISE17E:
-            StepFade();
-            *out = RenderNoise17e(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-            break;
-        case ITEM_CALL:
+            ++currentItem;
+            --remaining;
+            started = true;
+            return true;
+        }
+        if (item.type == ITEM_CALL)
+        {
             if (RenderCall(item, depth, out, context))
             {
                 // The call stays the current item while the child plays.
@@ -267,21 +229,11 @@ bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* co
                 return true;
             }
             // The next item follows in this call: consecutive calls join.
-            sampleItem = false;
-            break;
-        default:
-            ExecuteNonSampleItem(item, context);
-            sampleItem = false;
-            break;
         }
+        else
+            ExecuteNonSampleItem(item, context);
 
         ++currentItem;
-        if (sampleItem)
-        {
-            --remaining;
-            started = true;
-            return true;
-        }
         // Besides this call's own bound, the voice's work in this sample is
         // bounded: nested looping calls multiply the per-call bound.
         if (++nonSampleItems >= kMaxItemsPerCall || --context->workLeft <= 0)

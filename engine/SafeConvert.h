@@ -35,8 +35,13 @@ inline int64_t TruncToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
+// The interpreter converts every oscillator period with this: in range (NaN
+// is not) it is one test in single precision.
 inline int64_t TruncToInt64(float value)
 {
+    constexpr float kTwoTo63 = 9223372036854775808.0f;
+    if (value < kTwoTo63 && value > -kTwoTo63)
+        return static_cast<int64_t>(value);
     return TruncToInt64(static_cast<double>(value));
 }
 

@@ -34,6 +34,7 @@ std::string CSequence::GetScopeName()
 void CSequence::AddItem(SEQUENCE_ITEM item)
 {
     items.push_back(std::move(item));
+    items.back().PrepareQuickOperand();
     const int32_t index = static_cast<int32_t>(items.size()) - 1;
     if (releasePending)
     {

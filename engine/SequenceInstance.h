@@ -46,9 +46,22 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     // remaining := the sequence's duration evaluated on this record.
     void RestartDuration();
 
+    // Boxes nest at most this deep (depths 0 to 11).
+    static constexpr int32_t kMaxDepth = 12;
+
     // One sample (the interpreter). False when the sequence has ended or
     // produced nothing in this call.
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // The common case of Render, inline: true with the sample made, or false
+    // with nothing changed when RenderSteps must run instead.
+    inline bool RenderQuickly(int32_t depth, float* out, const VOICE_CONTEXT* context);
+    // Render step by step, for every case.
+    bool RenderSteps(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // The sample of a square, saw, level or out item for its operand's value.
+    inline float RenderTone(int32_t type, float operand);
+    // The sample of an item that makes one by itself (no call); false, with
+    // nothing changed, for any other item.
+    inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);
     // Runs an item that takes no time (everything but samples and calls).
     void ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context);
     // The parameter pops and the condition before the first sample; false

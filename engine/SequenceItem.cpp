@@ -25,6 +25,35 @@ SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
 }
 } // namespace
 
+void SEQUENCE_ITEM::PrepareQuickOperand()
+{
+    quickOperand = QUICK_NONE;
+    if ((type != ITEM_SQUARE && type != ITEM_SAW && type != ITEM_LEVEL && type != ITEM_OUT) ||
+        value.unit != UNIT_NONE)
+        return;
+    if (value.kind == VALUE_VARIABLE)
+    {
+        // A refused declaration has no slot and reads 0.
+        if (value.slot >= 0 && value.slot < kVariableSlots)
+        {
+            quickOperand = QUICK_SLOT;
+            return;
+        }
+        quickOperand = QUICK_CONSTANT;
+        quickConstant = 0.0f;
+    }
+    else if (value.kind == VALUE_INTEGER)
+    {
+        quickOperand = QUICK_CONSTANT;
+        quickConstant = static_cast<float>(value.intValue);
+    }
+    else if (value.kind == VALUE_FLOAT)
+    {
+        quickOperand = QUICK_CONSTANT;
+        quickConstant = value.floatValue;
+    }
+}
+
 void CSequence::AddLevelItem(float level)
 {
     SEQUENCE_ITEM item(ITEM_LEVEL);

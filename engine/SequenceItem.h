@@ -32,6 +32,16 @@ enum SEQUENCE_ITEM_TYPE : int32_t
     ITEM_END = 99,
 };
 
+// How the interpreter's quick path reads a square, saw, level or out item's
+// operand: set as the item joins its sequence, none for every other item and
+// for operands that need SCRIPT_VALUE::Evaluate.
+enum QUICK_OPERAND : int32_t
+{
+    QUICK_NONE = 0,
+    QUICK_SLOT = 1,     // value.slot, a slot number within range
+    QUICK_CONSTANT = 2, // quickConstant
+};
+
 // One step of a sequence. Items are move-only: the expression tree and the
 // text of a VALUE_STRING operand belong to exactly one item, so growing the
 // item vector hands them over instead of sharing them.
@@ -48,4 +58,9 @@ struct SEQUENCE_ITEM
     SCRIPT_VALUE value;  // zero value (VALUE_FLOAT 0, UNIT_NONE) for items without an operand
     CBox* box = nullptr; // ITEM_CALL only; not owned
     std::unique_ptr<EXPRESSION_NODE> expression; // ITEM_ASSIGN, ITEM_PRINT, ITEM_PUSH
+    int32_t quickOperand = QUICK_NONE;
+    float quickConstant = 0.0f;
+
+    // Sets quickOperand and quickConstant from type and value.
+    void PrepareQuickOperand();
 };

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "BoxInstance.h"
 #include "Variables.h"
 
 class CBox;
 class CEngine;
-struct BOX_INSTANCE_DATA;
 
 // What every render call of a voice carries down the call tree.
 struct VOICE_CONTEXT
@@ -54,8 +54,22 @@ public:
     virtual CEngine* GetEngine();
 
     void Start();
-    // One sample of the root instance; false once it has ended.
-    bool Render(float* out);
+    // One sample of the root instance; false once it has ended. Inline for
+    // the engine's loop over the voices.
+    bool Render(float* out)
+    {
+        if (rootRecord == nullptr)
+            return false;
+        context.workLeft = VOICE_CONTEXT::kWorkPerSample;
+        if (rootRecord->Render(0, out, &context))
+            return true;
+        // The root instance has ended itself (and its box may be gone).
+        rootRecord = nullptr;
+        return false;
+    }
+    // The common case of Render, inline (Interpreter.h): true with the
+    // sample made, or false with nothing changed when Render must run.
+    inline bool RenderQuickly(float* out);
     void Release();
     void Kill();
     int32_t GetId() const;
