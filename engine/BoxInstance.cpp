@@ -58,9 +58,12 @@ bool BOX_INSTANCE_DATA::RenderSequences(int32_t depth, float* out, VOICE_CONTEXT
     if (box->engine->depthExceeded || first == nullptr)
         return End();
 
-    // The first sequence decides how long the instance lasts.
+    // The first sequence decides how long the instance lasts. A lone one goes
+    // step by step at once: callers try the quick path before this.
     ClaimRelease(first, context);
-    if (!first->Render(depth, out, context))
+    const bool sounding = first->nextInBox == nullptr ? first->RenderSteps(depth, out, context)
+                                                      : first->Render(depth, out, context);
+    if (!sounding)
         return End();
     if (first->nextInBox != nullptr)
         *out += RenderLaterSequences(depth, context);

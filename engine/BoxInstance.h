@@ -24,7 +24,8 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     // The common case of Render, inline (Interpreter.h): true with the
     // sample made, or false with nothing changed when Render must run.
     inline bool RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context);
-    // Render beyond its quick case.
+    // Render beyond its quick case; a whole render by itself, only slower
+    // when the quick case applies.
     bool RenderSequences(int32_t depth, float* out, VOICE_CONTEXT* context);
     // Ends this instance (deleting this record); answers false.
     bool End();

@@ -37,75 +37,87 @@ inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesSta
     return TruncToInt64(EvaluateOperand(value, state));
 }
 
-inline float SEQUENCE_INSTANCE_DATA::RenderTone(int32_t type, float operand)
+inline float SEQUENCE_INSTANCE_DATA::MakeSample(int32_t type, float operand)
 {
     StepFade();
+    // Tests in order of use, cheapest first: no jump table.
     if (type == ITEM_SQUARE)
         return RenderSquare(*oscillatorState, TruncToInt64(operand)) * gain;
     if (type == ITEM_SAW)
         return RenderSaw(*oscillatorState, TruncToInt64(operand)) * gain;
-    return operand * gain;
+    if (type == ITEM_LEVEL || type == ITEM_OUT)
+        return operand * gain;
+    return RenderNoise(type, operand) * gain;
 }
 
 inline bool SEQUENCE_INSTANCE_DATA::RenderSampleItem(const SEQUENCE_ITEM& item, float* out)
 {
-    switch (item.type)
-    {
-    case ITEM_SQUARE:
-    case ITEM_SAW:
-    case ITEM_LEVEL:
-    case ITEM_OUT:
-        *out = RenderTone(item.type, EvaluateOperand(item.value, this));
-        return true;
-    case ITEM_NOISE:
-        StepFade();
-        *out = RenderWhiteNoise() * gain;
-        return true;
-    case ITEM_NOISE5:
-        StepFade();
-        *out = RenderNoise5(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-        return true;
-    case ITEM_NOISE17E:
-        StepFade();
-        *out = RenderNoise17e(*oscillatorState, EvaluateTruncated(item.value, this)) * gain;
-        return true;
-    default:
+    if (!IsSampleItem(item.type))
         return false;
-    }
+    *out = MakeSample(item.type, EvaluateOperand(item.value, this));
+    return true;
+}
+
+inline const float* SEQUENCE_INSTANCE_DATA::FindQuickOperand(const SEQUENCE_ITEM& item) const
+{
+    if (item.quickOperand == QUICK_CONSTANT)
+        return &item.quickConstant;
+    if (item.quickOperand != QUICK_SLOT)
+        return nullptr;
+    const VARIABLE_SLOT& slot = slots[item.value.slot];
+    if (slot.isLocal)
+        return &slot.value;
+    if (slot.target != nullptr && slot.target->isLocal)
+        return &slot.target->value;
+    return nullptr;
 }
 
 inline bool SEQUENCE_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out,
                                                   const VOICE_CONTEXT* context)
 {
-    // Most samples of a playing sequence come from one tone item, at most
+    // Most samples of a playing sequence come from one sample item, at most
     // after the loop jump that nothing can stop: no release, no while
     // condition. Everything else (start, end, duration out, release, calls,
-    // noise, items that take no time) is left to RenderSteps. This path calls
-    // nothing, so the box render around it needs no stack frame.
-    if (!started || remaining == 0 || depth >= kMaxDepth)
+    // items that take no time, operands that need evaluating) is left to
+    // RenderSteps.
+    if (remaining == 0 || depth >= kMaxDepth)
+        return false;
+    if (currentItem == quick.fromItem)
+    {
+        if (quick.viaLoop && context->released != 0)
+            return false;
+        *out = MakeSample(quick.type, *quick.operand);
+        currentItem = quick.nextItem;
+        --remaining;
+        return true;
+    }
+
+    if (!started)
         return false;
     const CSequence& steps = *sequence;
     int32_t index = currentItem;
-    if (index == steps.releaseIndex)
+    const bool viaLoop = index == steps.releaseIndex;
+    if (viaLoop)
     {
-        if (context->released != 0 || !steps.hasLoop || steps.isWhile)
+        if (context->released != 0 || steps.quickLoopIndex < 0)
             return false;
-        index = steps.loopIndex;
+        index = steps.quickLoopIndex;
     }
     // Only a sequence compiled to its end item has one; that item keeps the
     // current item within the vector.
     if (steps.releaseItem == nullptr)
         return false;
-
     const SEQUENCE_ITEM& item = steps.items[static_cast<size_t>(index)];
-    float operand;
-    if (item.quickOperand == QUICK_SLOT)
-        operand = slots[item.value.slot].Get();
-    else if (item.quickOperand == QUICK_CONSTANT)
-        operand = item.quickConstant;
-    else
+    const float* operand = FindQuickOperand(item);
+    if (operand == nullptr)
         return false;
-    *out = RenderTone(item.type, operand);
+
+    quick.fromItem = currentItem;
+    quick.nextItem = index + 1;
+    quick.viaLoop = viaLoop;
+    quick.type = item.type;
+    quick.operand = operand;
+    *out = MakeSample(item.type, *operand);
     currentItem = index + 1;
     --remaining;
     return true;

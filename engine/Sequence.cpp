@@ -65,6 +65,7 @@ void CSequence::AddEndItem()
     items.emplace_back(ITEM_END);
     if (releaseIndex == -1)
         releaseIndex = static_cast<int32_t>(items.size()) - 1;
+    quickLoopIndex = hasLoop && !isWhile ? loopIndex : -1;
     loopItem = &items[loopIndex];
     releaseItem = &items[releaseIndex];
 }

@@ -80,6 +80,9 @@ public:
     SCRIPT_VALUE condition;               // VALUE_FLOAT 1.0: always
     bool hasLoop = false;
     bool isWhile = false;
+    // loopIndex when the end always loops (a loop without while), else -1:
+    // set with the end item, for the interpreter's quick path.
+    int32_t quickLoopIndex = -1;
     bool loopPending = false;
     bool releasePending = false;
     std::map<int64_t, SEQUENCE_INSTANCE_DATA> instances;

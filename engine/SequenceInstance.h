@@ -15,6 +15,18 @@ struct BOX_INSTANCE_DATA;
 struct SEQUENCE_ITEM;
 struct VOICE_CONTEXT;
 
+// What the quick path found at one current item, so that the next sample
+// from the same current item goes straight to its tone. Items and slot
+// bindings never change while a record lives, so only a release can stop it.
+struct QUICK_STEP
+{
+    int32_t fromItem = -1;          // the current item this holds for; -1 for none
+    int32_t nextItem = 0;           // the current item after the tone
+    bool viaLoop = false;           // through the loop jump, which a release stops
+    int32_t type = 0;               // a sample item (IsSampleItem)
+    const float* operand = nullptr; // where the operand's value is kept
+};
+
 // The run-time state of one sequence within one box instance. Held by value in
 // CSequence::instances.
 struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
@@ -57,8 +69,13 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     inline bool RenderQuickly(int32_t depth, float* out, const VOICE_CONTEXT* context);
     // Render step by step, for every case.
     bool RenderSteps(int32_t depth, float* out, VOICE_CONTEXT* context);
-    // The sample of a square, saw, level or out item for its operand's value.
-    inline float RenderTone(int32_t type, float operand);
+    // Where the value of an operand read quickly is kept; null when it is not
+    // kept anywhere yet (a global not bound yet reads 0 until it is).
+    inline const float* FindQuickOperand(const SEQUENCE_ITEM& item) const;
+    // The sample of a sample item for its operand's value.
+    inline float MakeSample(int32_t type, float operand);
+    // The noise items' part of MakeSample, before the gain.
+    float RenderNoise(int32_t type, float operand);
     // The sample of an item that makes one by itself (no call); false, with
     // nothing changed, for any other item.
     inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);
@@ -86,6 +103,7 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     float fadeTarget = 1.0f;
     bool started = false;
     bool ownOscillator = false;
+    QUICK_STEP quick;
     OSCILLATOR_STATE oscillator;
 
     CBox* box = nullptr;

@@ -28,8 +28,7 @@ SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
 void SEQUENCE_ITEM::PrepareQuickOperand()
 {
     quickOperand = QUICK_NONE;
-    if ((type != ITEM_SQUARE && type != ITEM_SAW && type != ITEM_LEVEL && type != ITEM_OUT) ||
-        value.unit != UNIT_NONE)
+    if (!IsSampleItem(type) || value.unit != UNIT_NONE)
         return;
     if (value.kind == VALUE_VARIABLE)
     {

@@ -32,9 +32,16 @@ enum SEQUENCE_ITEM_TYPE : int32_t
     ITEM_END = 99,
 };
 
-// How the interpreter's quick path reads a square, saw, level or out item's
-// operand: set as the item joins its sequence, none for every other item and
-// for operands that need SCRIPT_VALUE::Evaluate.
+// The items that make a sample by themselves (calls make theirs through the
+// box they call).
+inline bool IsSampleItem(int32_t type)
+{
+    return (type >= ITEM_LEVEL && type <= ITEM_NOISE17E) || type == ITEM_OUT;
+}
+
+// How the interpreter's quick path reads a sample item's operand: set as the
+// item joins its sequence, none for every other item and for operands that
+// need SCRIPT_VALUE::Evaluate.
 enum QUICK_OPERAND : int32_t
 {
     QUICK_NONE = 0,

@@ -54,14 +54,14 @@ public:
     virtual CEngine* GetEngine();
 
     void Start();
-    // One sample of the root instance; false once it has ended. Inline for
-    // the engine's loop over the voices.
+    // One sample of the root instance; false once it has ended. The engine
+    // tries RenderQuickly first, so this goes the long way at once.
     bool Render(float* out)
     {
         if (rootRecord == nullptr)
             return false;
         context.workLeft = VOICE_CONTEXT::kWorkPerSample;
-        if (rootRecord->Render(0, out, &context))
+        if (rootRecord->RenderSequences(0, out, &context))
             return true;
         // The root instance has ended itself (and its box may be gone).
         rootRecord = nullptr;
