@@ -16,12 +16,12 @@ struct SEQUENCE_ITEM;
 struct VOICE_CONTEXT;
 
 // What the quick path found at one current item, so that the next sample
-// from the same current item goes straight to its tone. Items and slot
+// from the same current item goes straight to its sample item. Items and slot
 // bindings never change while a record lives, so only a release can stop it.
 struct QUICK_STEP
 {
     int32_t fromItem = -1;          // the current item this holds for; -1 for none
-    int32_t nextItem = 0;           // the current item after the tone
+    int32_t nextItem = 0;           // the current item after the sample
     bool viaLoop = false;           // through the loop jump, which a release stops
     int32_t type = 0;               // a sample item (IsSampleItem)
     const float* operand = nullptr; // where the operand's value is kept

@@ -57,6 +57,18 @@ void CVoice::Start()
     rootRecord = rootBox->FindInstance(rootId);
 }
 
+bool CVoice::Render(float* out)
+{
+    if (rootRecord == nullptr)
+        return false;
+    context.workLeft = VOICE_CONTEXT::kWorkPerSample;
+    if (rootRecord->RenderSequences(0, out, &context))
+        return true;
+    // The root instance has ended itself (and its box may be gone).
+    rootRecord = nullptr;
+    return false;
+}
+
 void CVoice::Release()
 {
     context.released = 1;

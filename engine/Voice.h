@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "BoxInstance.h"
 #include "Variables.h"
 
 class CBox;
 class CEngine;
+struct BOX_INSTANCE_DATA;
 
 // What every render call of a voice carries down the call tree.
 struct VOICE_CONTEXT
@@ -56,17 +56,7 @@ public:
     void Start();
     // One sample of the root instance; false once it has ended. The engine
     // tries RenderQuickly first, so this goes the long way at once.
-    bool Render(float* out)
-    {
-        if (rootRecord == nullptr)
-            return false;
-        context.workLeft = VOICE_CONTEXT::kWorkPerSample;
-        if (rootRecord->RenderSequences(0, out, &context))
-            return true;
-        // The root instance has ended itself (and its box may be gone).
-        rootRecord = nullptr;
-        return false;
-    }
+    bool Render(float* out);
     // The common case of Render, inline (Interpreter.h): true with the
     // sample made, or false with nothing changed when Render must run.
     inline bool RenderQuickly(float* out);
