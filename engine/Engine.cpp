@@ -157,25 +157,28 @@ bool CEngine::RenderSample(float& out)
     for (size_t i = 0; i < count; ++i)
     {
         CVoice* voice = voices[i];
-        // Once a render reached the depth limit, the rest wait untouched.
-        if (depthExceeded)
+        float sample = 0.0f;
+        bool sounded = !voice->context.killed && voice->RenderQuickly(&sample);
+        if (!sounded)
         {
-            voices[kept++] = voice;
-            continue;
-        }
-        if (!voice->context.killed)
-        {
-            float sample = 0.0f;
-            if (voice->RenderQuickly(&sample) || voice->Render(&sample))
+            // The quick path declines once a render has reached the depth
+            // limit: from then on the rest wait untouched.
+            if (depthExceeded)
             {
-                mix += sample;
-                anySounded = true;
                 voices[kept++] = voice;
                 continue;
             }
-            // A false answer has already ended the root instance.
+            sounded = !voice->context.killed && voice->Render(&sample);
         }
-        delete voice;
+        if (!sounded)
+        {
+            // A false answer has already ended the root instance.
+            delete voice;
+            continue;
+        }
+        mix += sample;
+        anySounded = true;
+        voices[kept++] = voice;
     }
     voices.resize(kept);
 
