@@ -39,6 +39,28 @@ TEST(SafeConvert, TruncationIsDefinedForEveryInput)
     EXPECT_EQ(TruncToInt64(-1e30f), INT64_MIN);
 }
 
+// The single-precision overload takes its own test for the common range.
+TEST(SafeConvert, SinglePrecisionTruncationMeetsTheRangeEdges)
+{
+    const float belowTwoTo63 = std::nextafter(9223372036854775808.0f, 0.0f);
+    struct
+    {
+        float in;
+        int64_t out;
+    } const cases[] = {
+        {-2.9f, -2},
+        {NAN, 0},
+        {INFINITY, INT64_MAX},
+        {-INFINITY, INT64_MIN},
+        {9223372036854775808.0f, INT64_MAX},
+        {-9223372036854775808.0f, INT64_MIN},
+        {belowTwoTo63, 9223371487098961920LL},
+        {-belowTwoTo63, -9223371487098961920LL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TruncToInt64(c.in), c.out) << c.in;
+}
+
 namespace
 {
 // Runs under a locale whose decimal separator is a comma, built on the fly
