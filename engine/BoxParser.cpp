@@ -157,9 +157,30 @@ const char* ParseNamedBox(CEngine* engine, const char* position, COMPILE_LOG* lo
     }
 }
 
+// Every level of anonymous boxes costs the compiler a few stack frames, and
+// the compile runs on the host's audio thread, whose stack may be small. A
+// level this deep can never sound (voices render 12 levels of boxes), and an
+// expression 256 levels deep still fits on top of it.
+constexpr int kMaxBoxNesting = 64;
+
+// The boxes around a box opened in this sequence: the sequence's own box and
+// those above it, counted up to one beyond the limit.
+int CountEnclosingBoxes(const CSequence* sequence)
+{
+    int count = 0;
+    for (; sequence != nullptr && count <= kMaxBoxNesting; sequence = sequence->box->parentSequence)
+        ++count;
+    return count;
+}
+
 const char* ParseNestedBox(CEngine* engine, const char* position, COMPILE_LOG* log,
                            CSequence* parentSequence)
 {
+    if (CountEnclosingBoxes(parentSequence) > kMaxBoxNesting)
+    {
+        log->Print("Boxes nested too deeply.\n");
+        return nullptr;
+    }
     CBox* box = engine->CreateBox(std::string(), false, false, parentSequence);
     parentSequence->AddNestedBoxItem(box);
     const int type = PeekType(position);

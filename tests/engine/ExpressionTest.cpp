@@ -2,47 +2,19 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
-#include <pthread.h>
 #include <memory>
 #include <string>
 
 #include "CompileLog.h"
 #include "Engine.h"
 #include "Expression.h"
+#include "RepeatText.h"
+#include "SmallStack.h"
 
 namespace
 {
 
 const char* const kOperandExpected = "A variable, a numeric constant, '(', or '?' expected here.\n";
-
-std::string Repeat(const std::string& text, int count)
-{
-    std::string result;
-    result.reserve(text.size() * count);
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
-// Runs `work` on a thread whose stack is as small as an audio thread's may
-// be, where unbounded recursion shows at once.
-void RunOnSmallStack(const std::function<void()>& work)
-{
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 512 * 1024);
-    pthread_t thread;
-    void* (*entry)(void*) = [](void* argument) -> void*
-    {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(
-        pthread_create(&thread, &attributes, entry, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
 
 // An engine at 48,000 Hz and 120 bpm owns the variables and is the state
 // they are read from.

@@ -5,19 +5,12 @@
 
 #include "Box.h"
 #include "RenderHarness.h"
+#include "RepeatText.h"
 #include "Sequence.h"
 #include "SequenceInstance.h"
 
 namespace
 {
-std::string Repeat(const std::string& text, int count)
-{
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
-
 // A script whose box `b` plays `expected` and then ends.
 struct PLAY_CASE
 {
