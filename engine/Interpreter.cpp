@@ -176,7 +176,7 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
         {
             if (remaining < 1)
                 return false;
-            --remaining;
+            CountSample();
             *out = 0.0f;
             return true;
         }
@@ -213,7 +213,7 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
                 *out = 0.0f;
                 if (remaining < 0)
                     return false;
-                --remaining;
+                CountSample();
                 return true;
             }
             else
@@ -224,7 +224,7 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
         if (RenderSampleItem(item, out))
         {
             ++currentItem;
-            --remaining;
+            CountSample();
             started = true;
             return true;
         }
@@ -233,7 +233,7 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
             if (RenderCall(item, depth, out, context))
             {
                 // The call stays the current item while the child plays.
-                --remaining;
+                CountSample();
                 started = true;
                 return true;
             }

@@ -88,7 +88,7 @@ inline bool SEQUENCE_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out,
             return false;
         *out = MakeSample(quick.type, *quick.operand);
         currentItem = quick.nextItem;
-        --remaining;
+        CountSample();
         return true;
     }
 
@@ -119,7 +119,7 @@ inline bool SEQUENCE_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out,
     quick.operand = operand;
     *out = MakeSample(item.type, *operand);
     currentItem = index + 1;
-    --remaining;
+    CountSample();
     return true;
 }
 

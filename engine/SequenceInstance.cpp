@@ -51,6 +51,8 @@ OSCILLATOR_STATE* SEQUENCE_INSTANCE_DATA::GetOscillatorState()
     return &state->oscillator;
 }
 
+// A duration below 0 means none, however far below: dur(-1e30) or a
+// parameter of -inf (truncated to INT64_MIN) plays like a sequence without dur.
 void SEQUENCE_INSTANCE_DATA::RestartDuration()
 {
     remaining = EvaluateValue(sequence->duration, this);

@@ -57,6 +57,13 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     OSCILLATOR_STATE* GetOscillatorState();
     // remaining := the sequence's duration evaluated on this record.
     void RestartDuration();
+    // One sample off the duration. A count below 0 is no duration and stays
+    // put, so even INT64_MIN never runs down past the end of its range.
+    void CountSample()
+    {
+        if (remaining > 0)
+            --remaining;
+    }
 
     // Boxes nest at most this deep (depths 0 to 11).
     static constexpr int32_t kMaxDepth = 12;

@@ -91,6 +91,16 @@ TEST(Interpreter, DurationsLoopsAndConditions)
         {"no dur, no loop", "b = { `99` }", "b", {1, 1}},
         {"an empty sequence ends at once", "b = { }", "b", {}},
         {"an empty sequence with dur is silence", "b = dur(3) { }", "b", {0, 0, 0}},
+        // Any duration below 0 is none, down to -inf, whose count is INT64_MIN.
+        {"a duration far below 0 is none",
+         "b = dur(-1" + Repeat("0", 30) + ") { `99` }",
+         "b",
+         {1, 1}},
+        {"a duration of -inf is none",
+         "b = { %d = 0 - 1" + Repeat("0", 20) + " * 1" + Repeat("0", 20) +
+             " dur(%d) { `99` } `1` }",
+         "b",
+         {1, 1, -1}},
         // Durations are evaluated before the parameters are popped.
         {"dur of an own parameter reads 0", "b:%d = dur(%d) { `9` }", "b:5", {}},
         {"if(0) ends before the first sample", "b = if(0) { `9` }", "b", {}},
@@ -114,6 +124,18 @@ TEST(Interpreter, DurationsLoopsAndConditions)
     };
     for (const PLAY_CASE& c : cases)
         ExpectPlaysAndEnds(c);
+}
+
+// The boxes panel sends its parameter texts as they are typed.
+TEST(Interpreter, APanelParameterOfMinusInfinityIsNoDuration)
+{
+    CRenderHarness h("b:%d = { dur(%d) { `99` } }\nl = { @loop `1` }");
+    const int32_t other = h.Start("l");
+    h.engine.PushCommand(CMD_PUSH_PARAMETER, "-inf", 0, 0, 0);
+    const int32_t voice = h.Start("b");
+    EXPECT_EQ(h.Render(3), Mixed({1.0f - 1.0f, 1.0f - 1.0f, -1.0f}));
+    EXPECT_FALSE(h.HasVoice(voice)) << "ends like a sequence without a duration";
+    EXPECT_TRUE(h.HasVoice(other));
 }
 
 TEST(Interpreter, OscillatorStateIsSharedDownTheCallsUnlessOwn)
