@@ -182,6 +182,8 @@ bool CEngine::RenderSample(float& out)
     }
     voices.resize(kept);
 
+    // Every voice is finite, but their sum can still overflow to infinity.
+    KeepFinite(&mix);
     out = mix / 10.0f;
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);

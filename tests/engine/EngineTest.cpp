@@ -70,6 +70,26 @@ TEST_F(EngineTest, VoicesAreSummedAndDividedByTen)
     EXPECT_EQ(engine.sampleCounter.load(), 3);
 }
 
+// Each voice is finite, but two near the top of the float range sum to
+// infinity: that sample is left out like an infinite voice sample is.
+TEST_F(EngineTest, TheMixStaysFiniteWhenVoicesSumPastTheFloatRange)
+{
+    const std::string huge = "3" + std::string(38, '0');
+    Compile("up = { out(" + huge + ") out(" + huge + ") }\ndown = { out(-" + huge + ") out(-" +
+            huge + ") }\nsmall = { @loop out(1) }");
+    Start("small");
+    for (const char* box : {"up", "down"})
+    {
+        SCOPED_TRACE(box);
+        Start(box);
+        Start(box);
+        EXPECT_EQ(Render(), 0.0f);
+        EXPECT_EQ(Render(), 0.0f);
+        EXPECT_FLOAT_EQ(Render(), 0.1f) << "the rest plays on once they end";
+        EXPECT_EQ(engine.voices.size(), 1u);
+    }
+}
+
 TEST_F(EngineTest, EndedAndKilledVoicesLeaveTheListInOrder)
 {
     Compile("one = { @loop out(1) }\nthree = { out(1) out(1) out(1) }");
