@@ -12,30 +12,49 @@ namespace
 {
 using OPEN_DIALOG = void (*)(QuillmoorAudioProcessorEditor& editor, const juce::File& folder);
 
-// The editor in a window with the focus in its code editor, as while typing.
-// A standalone editor, so that Exit asks too.
-class DialogFocusTest : public EditorTest
+// The window of the standalone program, made before its editor as the
+// program makes it: the editor then sets the window up.
+class CStandaloneWindow
+{
+protected:
+    juce::DocumentWindow window{"Brambold", juce::Colours::black, juce::DocumentWindow::allButtons,
+                                false};
+};
+
+// The editor in that window on the screen, with the focus in its code editor
+// as while typing. Dialogs take the focus from the window, and the window
+// gets it back from the display only after they close.
+class DialogFocusTest : private CStandaloneWindow, public EditorTest
 {
 protected:
     DialogFocusTest() : EditorTest(juce::AudioProcessor::wrapperType_Standalone)
     {
         EXPECT_TRUE(folder.createDirectory());
     }
-    ~DialogFocusTest() override { folder.deleteRecursively(); }
+    ~DialogFocusTest() override
+    {
+        CloseAllDialogs();
+        window.clearContentComponent();
+        folder.deleteRecursively();
+    }
 
     void SetUp() override
     {
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "needs a display";
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        editor->toFront(true);
+        window.setContentNonOwned(editor, true);
+        window.addToDesktop();
+        window.setVisible(true);
+        window.toFront(true);
         editor->codeEditor.grabKeyboardFocus();
+        PumpMessages();
         ASSERT_TRUE(editor->codeEditor.hasKeyboardFocus(false));
     }
 
     void ExpectFocusInTheCodeEditor() const
     {
+        // The display's own focus events for the window come in meanwhile.
+        PumpMessages();
         const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
         EXPECT_EQ(focused, &editor->codeEditor)
             << "focused: " << (focused == nullptr ? "nothing" : focused->getName());
