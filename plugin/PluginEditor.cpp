@@ -152,12 +152,19 @@ void QuillmoorAudioProcessorEditor::SetBoxesPanelWidth(int width)
                             boxesViewport.getHeight());
 }
 
+void QuillmoorAudioProcessorEditor::FocusCodeEditor()
+{
+    // A host may hide the view; focus cannot go to a hidden component.
+    if (codeEditor.isShowing())
+        codeEditor.grabKeyboardFocus();
+}
+
 void QuillmoorAudioProcessorEditor::timerCallback()
 {
     UpdateFromProcessor();
     if (!focusGiven)
     {
-        codeEditor.grabKeyboardFocus();
+        FocusCodeEditor();
         focusGiven = true;
     }
     if (recompileCountdown > 1)

@@ -57,6 +57,9 @@ public:
     void QueueBoxTrigger(const juce::String& boxName,
                          const std::vector<std::pair<juce::String, juce::String>>& parameters,
                          int note, double velocity);
+    // Gives the keyboard focus to the code editor, when it is on the screen:
+    // at the first tick, and whenever a dialog of the editor closes.
+    void FocusCodeEditor();
     // Replaces the whole document with a loaded text (the processor's script,
     // a file, a lesson): one that Undo cannot take back to what stood before.
     void LoadDocumentText(const juce::String& text);

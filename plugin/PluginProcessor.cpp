@@ -301,7 +301,7 @@ juce::AudioProcessorEditor* QuillmoorAudioProcessor::createEditor()
     auto* editor = new QuillmoorAudioProcessorEditor(*this);
     if (wrapperType == wrapperType_Standalone)
     {
-        MakeOnlyWindowBorderless();
+        SetUpOnlyWindow();
         editor->documentLabel = "<new file>";
     }
     else
@@ -327,17 +327,23 @@ void QuillmoorAudioProcessor::ForgetEditorMarks()
     }
 }
 
-void QuillmoorAudioProcessor::MakeOnlyWindowBorderless()
+void QuillmoorAudioProcessor::SetUpOnlyWindow()
 {
-    // On Linux the standalone window has no window-manager frame already; what
-    // remains is JUCE's own title bar, which the editor's title strip replaces.
     if (juce::TopLevelWindow::getNumTopLevelWindows() != 1)
         return;
     if (auto* window =
             dynamic_cast<juce::DocumentWindow*>(juce::TopLevelWindow::getTopLevelWindow(0)))
     {
+        // On Linux the standalone window has no window-manager frame already;
+        // what remains is JUCE's own title bar, which the editor's title strip
+        // replaces.
         window->setTitleBarHeight(0);
         window->setResizable(false, false);
+        // When the window gets the display's focus back (after a dialog, say)
+        // the component focused inside it keeps the keyboard focus; a window
+        // that wanted the focus would take it for itself, and typing would
+        // go nowhere.
+        window->setWantsKeyboardFocus(false);
     }
 }
 

@@ -109,7 +109,7 @@ private:
     void ReadMessages(int lastId, BLOCK_STATE& block);
     void HandleMidiEvent(const juce::MidiMessageMetadata& event, BLOCK_STATE& block);
     void ForgetEditorMarks();
-    void MakeOnlyWindowBorderless();
+    void SetUpOnlyWindow();
 
     void handleAsyncUpdate() override;
     void componentBeingDeleted(juce::Component& component) override;

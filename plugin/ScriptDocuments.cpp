@@ -15,28 +15,75 @@ constexpr int32_t kLoadRecompileTicks = 3;
 
 using SafeEditor = juce::Component::SafePointer<QuillmoorAudioProcessorEditor>;
 
-// A question with two buttons (empty texts give JUCE's "OK" and "Cancel");
-// `onOk` runs on the first one, and only if the editor still exists when the
-// answer comes.
-void AskOkCancel(const juce::String& title, const juce::String& message, const juce::String& okText,
-                 const juce::String& cancelText, QuillmoorAudioProcessorEditor* editor,
-                 std::function<void(QuillmoorAudioProcessorEditor&)> onOk)
+// Every dialog's answer comes through here. The closing dialog leaves nothing
+// with the keyboard focus, so the code editor takes it back first; the answer
+// (which may open the next dialog) then runs, only if the editor still exists.
+template <class ANSWER>
+std::function<void(ANSWER)>
+AfterDialog(QuillmoorAudioProcessorEditor& editor,
+            std::function<void(QuillmoorAudioProcessorEditor&, ANSWER)> onAnswer)
 {
-    const SafeEditor safe(editor);
-    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, message,
-                                       okText, cancelText, nullptr,
-                                       juce::ModalCallbackFunction::create(
-                                           [safe, onOk = std::move(onOk)](int result)
-                                           {
-                                               if (result == 1 && safe != nullptr)
-                                                   onOk(*safe);
-                                           }));
+    return [safe = SafeEditor(&editor), onAnswer = std::move(onAnswer)](ANSWER answer)
+    {
+        if (safe == nullptr)
+            return;
+        safe->FocusCodeEditor();
+        if (onAnswer)
+            onAnswer(*safe, answer);
+    };
 }
 
-void ShowWarning(const juce::String& title, const juce::String& message)
+// A question with two buttons (empty texts give JUCE's "OK" and "Cancel");
+// `onOk` runs on the first one.
+void AskOkCancel(QuillmoorAudioProcessorEditor& editor, const juce::String& title,
+                 const juce::String& message, const juce::String& okText,
+                 const juce::String& cancelText,
+                 std::function<void(QuillmoorAudioProcessorEditor&)> onOk)
 {
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message,
-                                           "Whelp");
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::WarningIcon, title, message, okText, cancelText, nullptr,
+        juce::ModalCallbackFunction::create(AfterDialog<int>(
+            editor,
+            [onOk = std::move(onOk)](QuillmoorAudioProcessorEditor& answered, int result)
+            {
+                if (result == 1)
+                    onOk(answered);
+            })));
+}
+
+// A message with one button (an empty text gives JUCE's "OK").
+void ShowMessage(QuillmoorAudioProcessorEditor& editor, juce::MessageBoxIconType icon,
+                 const juce::String& title, const juce::String& message,
+                 const juce::String& buttonText)
+{
+    juce::AlertWindow::showMessageBoxAsync(
+        icon, title, message, buttonText, nullptr,
+        juce::ModalCallbackFunction::create(AfterDialog<int>(editor, {})));
+}
+
+void ShowWarning(QuillmoorAudioProcessorEditor& editor, const juce::String& title,
+                 const juce::String& message)
+{
+    ShowMessage(editor, juce::MessageBoxIconType::WarningIcon, title, message, "Whelp");
+}
+
+// A chooser of script files; `onChosen` runs when the user picked one.
+void ChooseScriptFile(QuillmoorAudioProcessorEditor& editor, const juce::String& title, int flags,
+                      std::function<void(QuillmoorAudioProcessorEditor&, juce::File)> onChosen)
+{
+    editor.fileChooser =
+        std::make_unique<juce::FileChooser>(title, juce::File(), kScriptFilePattern, true);
+    editor.fileChooser->launchAsync(
+        flags | juce::FileBrowserComponent::canSelectFiles,
+        AfterDialog<const juce::FileChooser&>(
+            editor,
+            [onChosen = std::move(onChosen)](QuillmoorAudioProcessorEditor& answered,
+                                             const juce::FileChooser& chooser)
+            {
+                const juce::File chosen = chooser.getResult();
+                if (chosen != juce::File())
+                    onChosen(answered, chosen);
+            }));
 }
 
 juce::String AboutText(bool standalone)
@@ -75,7 +122,7 @@ void QuillmoorAudioProcessorEditor::AskToDiscardChanges(
     if (!codeDocument.hasChangedSinceSavePoint())
         proceed(*this);
     else
-        AskOkCancel(title, message, {}, {}, this, std::move(proceed));
+        AskOkCancel(*this, title, message, {}, {}, std::move(proceed));
 }
 
 void QuillmoorAudioProcessorEditor::NewScript()
@@ -103,22 +150,14 @@ void QuillmoorAudioProcessorEditor::ResetToNewFile()
 
 void QuillmoorAudioProcessorEditor::OpenScript()
 {
-    AskToDiscardChanges("Open File", kUnsavedChanges,
-                        [](QuillmoorAudioProcessorEditor& editor)
-                        {
-                            editor.fileChooser = std::make_unique<juce::FileChooser>(
-                                "Open Brambold Script", juce::File(), kScriptFilePattern, true);
-                            const SafeEditor safe(&editor);
-                            editor.fileChooser->launchAsync(
-                                juce::FileBrowserComponent::openMode |
-                                    juce::FileBrowserComponent::canSelectFiles,
-                                [safe](const juce::FileChooser& chooser)
-                                {
-                                    const juce::File chosen = chooser.getResult();
-                                    if (safe != nullptr && chosen != juce::File())
-                                        safe->OpenScriptFile(chosen);
-                                });
-                        });
+    AskToDiscardChanges(
+        "Open File", kUnsavedChanges,
+        [](QuillmoorAudioProcessorEditor& editor)
+        {
+            ChooseScriptFile(editor, "Open Brambold Script", juce::FileBrowserComponent::openMode,
+                             [](QuillmoorAudioProcessorEditor& chosenBy, const juce::File& chosen)
+                             { chosenBy.OpenScriptFile(chosen); });
+        });
 }
 
 void QuillmoorAudioProcessorEditor::OpenScriptFile(const juce::File& file)
@@ -126,7 +165,7 @@ void QuillmoorAudioProcessorEditor::OpenScriptFile(const juce::File& file)
     juce::String text;
     if (!ReadScriptFile(file, text))
     {
-        ShowWarning("Open File Error", "Unable to open " + file.getFullPathName());
+        ShowWarning(*this, "Open File Error", "Unable to open " + file.getFullPathName());
         return;
     }
     audioProcessor.ResetEngine();
@@ -144,7 +183,7 @@ void QuillmoorAudioProcessorEditor::SaveScript()
 {
     if (!WriteScriptFile(juce::File(filePath), codeDocument.getAllContent()))
     {
-        ShowWarning("Save File Error", "Unable to save " + filePath);
+        ShowWarning(*this, "Save File Error", "Unable to save " + filePath);
         return;
     }
     codeDocument.setSavePoint();
@@ -153,38 +192,32 @@ void QuillmoorAudioProcessorEditor::SaveScript()
 
 void QuillmoorAudioProcessorEditor::SaveScriptAs()
 {
-    fileChooser = std::make_unique<juce::FileChooser>("Save Brambold Script", juce::File(),
-                                                      kScriptFilePattern, true);
-    const SafeEditor safe(this);
-    fileChooser->launchAsync(
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-            juce::FileBrowserComponent::warnAboutOverwriting,
-        [safe](const juce::FileChooser& chooser)
-        {
-            juce::File chosen = chooser.getResult();
-            if (safe == nullptr || chosen == juce::File())
-                return;
-            if (chosen.getFileExtension().isNotEmpty())
-            {
-                safe->SaveScriptTo(chosen);
-                return;
-            }
-            // A bare name gets the script extension; the chooser's overwrite
-            // warning was about the bare name, so the file it now names is
-            // asked about here.
-            chosen = chosen.withFileExtension("bmb");
-            if (!chosen.exists())
-            {
-                safe->SaveScriptTo(chosen);
-                return;
-            }
-            AskOkCancel("File already exists",
-                        "There's already a file called: " + chosen.getFullPathName() +
-                            "\n\nAre you sure you want to overwrite it?",
-                        "Overwrite", "Cancel", safe.getComponent(),
-                        [chosen](QuillmoorAudioProcessorEditor& editor)
-                        { editor.SaveScriptTo(chosen); });
-        });
+    ChooseScriptFile(*this, "Save Brambold Script",
+                     juce::FileBrowserComponent::saveMode |
+                         juce::FileBrowserComponent::warnAboutOverwriting,
+                     [](QuillmoorAudioProcessorEditor& editor, juce::File chosen)
+                     {
+                         if (chosen.getFileExtension().isNotEmpty())
+                         {
+                             editor.SaveScriptTo(chosen);
+                             return;
+                         }
+                         // A bare name gets the script extension; the chooser's overwrite
+                         // warning was about the bare name, so the file it now names is
+                         // asked about here.
+                         chosen = chosen.withFileExtension("bmb");
+                         if (!chosen.exists())
+                         {
+                             editor.SaveScriptTo(chosen);
+                             return;
+                         }
+                         AskOkCancel(editor, "File already exists",
+                                     "There's already a file called: " + chosen.getFullPathName() +
+                                         "\n\nAre you sure you want to overwrite it?",
+                                     "Overwrite", "Cancel",
+                                     [chosen](QuillmoorAudioProcessorEditor& asked)
+                                     { asked.SaveScriptTo(chosen); });
+                     });
 }
 
 void QuillmoorAudioProcessorEditor::SaveScriptTo(const juce::File& file)
@@ -222,16 +255,16 @@ void QuillmoorAudioProcessorEditor::ConfirmQuit()
     // Ending the message loop of a host would end the host.
     if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
         return;
-    AskOkCancel("Exit", "Do you really wish to quit?", "Eyup", "Nope", this,
+    AskOkCancel(*this, "Exit", "Do you really wish to quit?", "Eyup", "Nope",
                 [](QuillmoorAudioProcessorEditor&)
                 { juce::MessageManager::getInstance()->stopDispatchLoop(); });
 }
 
 void QuillmoorAudioProcessorEditor::ShowAboutBox()
 {
-    juce::AlertWindow::showMessageBoxAsync(
-        juce::MessageBoxIconType::InfoIcon, "About Brambold",
-        AboutText(audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone));
+    ShowMessage(
+        *this, juce::MessageBoxIconType::InfoIcon, "About Brambold",
+        AboutText(audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone), {});
 }
 
 void QuillmoorAudioProcessorEditor::Recompile()

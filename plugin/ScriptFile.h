@@ -12,7 +12,11 @@ extern const char* const kScriptFilePattern;
 // is missing or cannot be read to its end.
 bool ReadScriptFile(const juce::File& file, juce::String& text);
 
-// Replaces the file with the text. The bytes go to a temporary file in the
-// same folder first, which is renamed over the old file only once all of them
-// are on disk, so a failed save leaves the old file as it was.
+// Saves the text to the file. A symbolic link, or a chain of them, is
+// followed and stays a link; what is saved is the file it ends at. That file,
+// when it is a regular one or does not exist yet, is replaced: the bytes go
+// to a temporary file in its folder, are synced to the disk and renamed over
+// it, so a failure or a crash leaves the old text or the new one, and the
+// file keeps its permissions. A device or a pipe is written into as a stream
+// and never replaced. False when any step fails.
 bool WriteScriptFile(const juce::File& file, const juce::String& text);

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -240,6 +242,43 @@ TEST_F(DocumentTest, FailedSaveReportsAndLeavesTheDocumentUnsaved)
     PressCtrl('s');
     EXPECT_EQ(AnswerAlert("Whelp").title, "Save File Error");
     EXPECT_TRUE(State().changed);
+}
+
+TEST_F(DocumentTest, ADeviceThatRefusesTheWriteIsReportedAndStaysADevice)
+{
+    // A copy of the always-full device, in the scratch folder.
+    const juce::File full = folder.getChildFile("full.bmb");
+    if (mknod(full.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    Type("a\n");
+
+    editor->SaveScriptTo(full);
+    const ALERT alert = AnswerAlert("Whelp");
+    EXPECT_EQ(alert.title, "Save File Error");
+    EXPECT_EQ(alert.message, "Unable to save " + full.getFullPathName().toStdString());
+    EXPECT_TRUE(State().changed);
+    struct stat status = {};
+    ASSERT_EQ(lstat(full.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST_F(DocumentTest, SaveThroughALinkReachesTheLinkedFileAndKeepsTheLinksName)
+{
+    const juce::File real = folder.getChildFile("kept/real.bmb");
+    ASSERT_TRUE(real.getParentDirectory().createDirectory());
+    WriteBytes(real, "a\r\n");
+    ASSERT_TRUE(real.createSymbolicLink(tune, false));
+    OpenFile(tune);
+    Type("b\n");
+
+    PressCtrl('s');
+    PumpMessages();
+    EXPECT_THAT(OpenAlerts(), IsEmpty());
+    EXPECT_EQ(Bytes(real), "a\r\nb\r\n");
+    EXPECT_TRUE(tune.isSymbolicLink());
+    EXPECT_FALSE(State().changed);
+    EXPECT_EQ(State().label, "tune.bmb");
+    EXPECT_EQ(State().filePath, tune.getFullPathName().toStdString());
 }
 
 TEST_F(DocumentTest, OpenCancelledInTheChooserChangesNothing)
