@@ -1,8 +1,10 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "Box.h"
 #include "GroupRegistry.h"
@@ -55,10 +57,23 @@ void CEngine::ProcessCommands()
     // commands of a compile) executes in this same call.
     if (commandCount.load(std::memory_order_acquire) <= 0)
         return;
+    // Once this sample's work is spent (voice starts are work too), the
+    // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (commandCount.load(std::memory_order_acquire) > 0 && PopCommand(command))
+    while (commandCount.load(std::memory_order_acquire) > 0 && sampleWorkLeft > 0)
     {
-        ExecuteCommand(command);
+        try
+        {
+            if (!PopCommand(command))
+                break;
+            ExecuteCommand(command);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // A command that cannot get its memory is dropped; the engine
+            // keeps what it had (a compile may be left half done).
+            std::printf("WARNING: Out of memory: a command was dropped\n");
+        }
         command.Clear();
     }
 }
@@ -147,17 +162,31 @@ bool CEngine::RenderSample(float& out)
     ProcessCommands();
     out = 0.0f;
     if (depthExceeded)
+    {
+        sampleWorkLeft = kWorkPerEngine;
         return false;
+    }
 
     // The mix stays in a register: out is written once.
     float mix = 0.0f;
     bool anySounded = false;
     size_t kept = 0;
+    CVoice* heaviest = nullptr;
+    int32_t heaviestWork = 0;
     const size_t count = voices.size();
     for (size_t i = 0; i < count; ++i)
     {
         CVoice* voice = voices[i];
+        // Once the sample's work is spent the rest wait, untouched, for the
+        // next sample; the heaviest voice is stopped below, so no voice
+        // waits for more samples than there are heavy voices.
+        if (sampleWorkLeft <= 0)
+        {
+            voices[kept++] = voice;
+            continue;
+        }
         float sample = 0.0f;
+        int32_t work = 1;
         bool sounded = !voice->context.killed && voice->RenderQuickly(&sample);
         if (!sounded)
         {
@@ -168,7 +197,17 @@ bool CEngine::RenderSample(float& out)
                 voices[kept++] = voice;
                 continue;
             }
-            sounded = !voice->context.killed && voice->Render(&sample);
+            if (!voice->context.killed)
+            {
+                sounded = voice->Render(&sample);
+                work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
+            }
+        }
+        sampleWorkLeft -= work;
+        if (voice->context.IsStopped())
+        {
+            voice->Kill();
+            sounded = false;
         }
         if (!sounded)
         {
@@ -178,14 +217,30 @@ bool CEngine::RenderSample(float& out)
         }
         mix += sample;
         anySounded = true;
+        if (work > heaviestWork)
+        {
+            heaviest = voice;
+            heaviestWork = work;
+        }
         voices[kept++] = voice;
     }
     voices.resize(kept);
+    if (sampleWorkLeft <= 0 && heaviest != nullptr)
+        StopHeaviestVoice(heaviest);
+    sampleWorkLeft = kWorkPerEngine;
 
     out = mix / 10.0f;
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
     return anySounded;
+}
+
+void CEngine::StopHeaviestVoice(CVoice* voice)
+{
+    voice->context.Stop(STOP_ENGINE_WORK);
+    voice->Kill();
+    voices.erase(std::find(voices.begin(), voices.end(), voice));
+    delete voice;
 }
 
 int64_t CEngine::GetSamplesPerBeat() const
