@@ -32,8 +32,8 @@ float BOX_INSTANCE_DATA::RenderLaterSequences(int32_t depth, VOICE_CONTEXT* cont
     // A later sequence that has ended or produced nothing is left out; it is
     // asked again on the next sample.
     float sum = 0.0f;
-    for (SEQUENCE_INSTANCE_DATA* record = firstSequenceRecord->nextInBox;
-         record != nullptr && context->Spend(1); record = record->nextInBox)
+    for (SEQUENCE_INSTANCE_DATA* record = firstSequenceRecord->nextInBox; record != nullptr;
+         record = record->nextInBox)
     {
         ClaimRelease(record, context);
         float sample = 0.0f;

@@ -167,41 +167,55 @@ bool CEngine::RenderSample(float& out)
         return false;
     }
 
+    // The voices that waited in the last sample go first; without waiting
+    // the walk is in list order.
+    const size_t count = voices.size();
+    size_t first = 0;
+    if (firstWaitingVoice != nullptr)
+    {
+        first = static_cast<size_t>(std::find(voices.begin(), voices.end(), firstWaitingVoice) -
+                                    voices.begin());
+        if (first == count)
+            first = 0;
+        firstWaitingVoice = nullptr;
+    }
+
     // The mix stays in a register: out is written once.
     float mix = 0.0f;
     bool anySounded = false;
-    size_t kept = 0;
+    bool anyRemoved = false;
     CVoice* heaviest = nullptr;
     int32_t heaviestWork = 0;
-    const size_t count = voices.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t n = 0; n < count; ++n)
     {
-        CVoice* voice = voices[i];
-        // Once the sample's work is spent the rest wait, untouched, for the
-        // next sample; the heaviest voice is stopped below, so no voice
-        // waits for more samples than there are heavy voices.
+        CVoice*& entry = voices[first + n < count ? first + n : first + n - count];
+        CVoice* voice = entry;
+        // Once the sample's work is spent the rest wait, untouched, and go
+        // first in the next sample.
         if (sampleWorkLeft <= 0)
         {
-            voices[kept++] = voice;
+            if (firstWaitingVoice == nullptr)
+                firstWaitingVoice = voice;
             continue;
         }
         float sample = 0.0f;
-        int32_t work = 1;
-        bool sounded = !voice->context.killed && voice->RenderQuickly(&sample);
-        if (!sounded)
+        if (!voice->context.killed && voice->RenderQuickly(&sample))
         {
-            // The quick path declines once a render has reached the depth
-            // limit: from then on the rest wait untouched.
-            if (depthExceeded)
-            {
-                voices[kept++] = voice;
-                continue;
-            }
-            if (!voice->context.killed)
-            {
-                sounded = voice->Render(&sample);
-                work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
-            }
+            --sampleWorkLeft;
+            mix += sample;
+            anySounded = true;
+            continue;
+        }
+        // The quick path declines once a render has reached the depth limit:
+        // from then on the rest wait untouched.
+        if (depthExceeded)
+            break;
+        bool sounded = false;
+        int32_t work = 1;
+        if (!voice->context.killed)
+        {
+            sounded = voice->Render(&sample);
+            work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
         }
         sampleWorkLeft -= work;
         if (voice->context.IsStopped())
@@ -213,6 +227,8 @@ bool CEngine::RenderSample(float& out)
         {
             // A false answer has already ended the root instance.
             delete voice;
+            entry = nullptr;
+            anyRemoved = true;
             continue;
         }
         mix += sample;
@@ -222,12 +238,10 @@ bool CEngine::RenderSample(float& out)
             heaviest = voice;
             heaviestWork = work;
         }
-        voices[kept++] = voice;
     }
-    voices.resize(kept);
-    if (sampleWorkLeft <= 0 && heaviest != nullptr)
-        StopHeaviestVoice(heaviest);
-    sampleWorkLeft = kWorkPerEngine;
+    if (anyRemoved)
+        voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
+    EndSampleWork(heaviest);
 
     out = mix / 10.0f;
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
@@ -235,12 +249,24 @@ bool CEngine::RenderSample(float& out)
     return anySounded;
 }
 
-void CEngine::StopHeaviestVoice(CVoice* voice)
+void CEngine::EndSampleWork(CVoice* heaviest)
 {
-    voice->context.Stop(STOP_ENGINE_WORK);
-    voice->Kill();
-    voices.erase(std::find(voices.begin(), voices.end(), voice));
-    delete voice;
+    // A burst (many voices starting their call trees at once) spends the
+    // budget for a sample or a few, while the waiting voices catch up. Only
+    // when it runs out sample after sample is the heaviest voice stopped,
+    // one per sample until the rest fit: no voice waits for ever.
+    if (sampleWorkLeft > 0)
+        overloadedSamples = 0;
+    else if (++overloadedSamples >= kOverloadedSamples && heaviest != nullptr)
+    {
+        heaviest->context.Stop(STOP_ENGINE_WORK);
+        heaviest->Kill();
+        voices.erase(std::find(voices.begin(), voices.end(), heaviest));
+        if (firstWaitingVoice == heaviest)
+            firstWaitingVoice = nullptr;
+        delete heaviest;
+    }
+    sampleWorkLeft = kWorkPerEngine;
 }
 
 int64_t CEngine::GetSamplesPerBeat() const

@@ -125,6 +125,8 @@ public:
     bool depthExceeded = false;
     // Work units left for this sample's commands and voices (WorkBudget.h).
     int32_t sampleWorkLeft = kWorkPerEngine;
+    int32_t overloadedSamples = 0;        // samples in a row that ran out of work
+    CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0; // box and sequence instance records of all voices
     std::map<int32_t, std::string> noteBindings; // guarded by noteBindingsLock
     std::map<char, std::string> keyBindings;
@@ -139,8 +141,8 @@ public:
 
 private:
     void ExecuteCommand(ENGINE_COMMAND& command);
-    // When the voices together ran past the sample's budget.
-    void StopHeaviestVoice(CVoice* voice);
+    // Settles the sample's work budget after the voice walk.
+    void EndSampleWork(CVoice* heaviest);
     void DestroyBoxes();
     void ClearCommandRing();
     void ClearMessageRing();

@@ -243,9 +243,9 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
                 currentItem = sequence->loopIndex;
         }
 
+        // A sample ends the call, and each record makes at most one per
+        // sample: the voice's budget counts them by its records.
         const SEQUENCE_ITEM& item = items[currentItem];
-        if (!context->Spend(item.work))
-            return false;
         if (RenderSampleItem(item, out))
         {
             ++currentItem;
@@ -253,18 +253,18 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
             started = true;
             return true;
         }
-        if (item.type == ITEM_CALL)
+        if (item.type == ITEM_CALL && RenderCall(item, depth, out, context))
         {
-            if (RenderCall(item, depth, out, context))
-            {
-                // The call stays the current item while the child plays.
-                --remaining;
-                started = true;
-                return true;
-            }
-            // The next item follows in this call: consecutive calls join.
+            // The call stays the current item while the child plays.
+            --remaining;
+            started = true;
+            return true;
         }
-        else
+        // An item that takes no time, or a call whose child has ended (the
+        // next item follows in this call: consecutive calls join).
+        if (!context->Spend(item.work))
+            return false;
+        if (item.type != ITEM_CALL)
             ExecuteNonSampleItem(item, context);
 
         ++currentItem;

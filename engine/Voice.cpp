@@ -100,7 +100,9 @@ bool CVoice::Render(float* out)
 {
     if (rootRecord == nullptr)
         return false;
-    context.workLeft = kWorkPerVoice;
+    // Every record renders at most once per sample, unless it is new (and
+    // paid for when made): one unit each covers the samples.
+    context.workLeft = kWorkPerVoice - context.records;
     try
     {
         if (rootRecord->RenderSequences(0, out, &context))
@@ -236,4 +238,5 @@ void CEngine::KillAllVoices()
         delete voice;
     }
     voices.clear();
+    firstWaitingVoice = nullptr;
 }

@@ -13,11 +13,18 @@ constexpr int32_t kWorkPerVoice = 16384;
 // Per sample for all voices and the voice starts of that sample together:
 // many voices each under their own budget must not add up to seconds. With
 // the one voice that may run past it, a sample stays well under 1 ms.
-constexpr int32_t kWorkPerEngine = 65536;
+constexpr int32_t kWorkPerEngine = 32768;
 
-// One instance record made: the record, its map node and its duration.
-// Binding adds one unit per variable of its scope.
-constexpr int32_t kWorkPerRecord = 16;
+// Samples in a row that may run out of the engine's budget before the
+// heaviest voice is stopped: a burst of voice starts catches up within a few.
+constexpr int32_t kOverloadedSamples = 16;
+
+// One instance record made: the record, its map nodes and its duration. A
+// record costs some 100 ns where the memory is warm, but ten times that
+// where it is fresh from the system, as in a voice's first fan-out; the
+// weight keeps that case under 1 ms too. Binding adds one unit per variable
+// of the record's scope.
+constexpr int32_t kWorkPerRecord = 64;
 
 // Items that may print (print, and push onto a full stack): a line of
 // output costs far more than an interpreter step.
