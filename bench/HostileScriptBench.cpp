@@ -61,7 +61,8 @@ double PeakMemoryMegabytes()
     return 0.0;
 }
 
-void PlayHostile(benchmark::State& state, const std::string& script, const std::string& box)
+void PlayHostile(benchmark::State& state, const std::string& script, const std::string& box,
+                 int copies = 1)
 {
     using CLOCK = std::chrono::steady_clock;
     for (auto _ : state)
@@ -71,7 +72,8 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
         const std::string full = script + "\nplain = { @loop sqr(100) }\n";
         engine->PushCommand(CMD_COMPILE, full.c_str(), 0, 0, 0);
         engine->ProcessCommands();
-        engine->PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 127);
+        for (int i = 0; i < copies; ++i)
+            engine->PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 127);
         engine->PushCommand(CMD_START_VOICE, "plain", 0, 60, 127);
 
         double worst = 0.0;
@@ -143,8 +145,15 @@ BENCHMARK(Hostile_ThousandTermAssignments)->Iterations(1)->Unit(benchmark::kMill
 // Three levels of looping calls that only run assignments.
 void Hostile_NestedItemLoops(benchmark::State& state)
 {
-    PlayHostile(state, "c = { " + Repeat("%a = %a + 1 ", 255) + "}\nb = { @loop c }\na = { @loop b }",
-                "a");
+    PlayHostile(
+        state, "c = { " + Repeat("%a = %a + 1 ", 255) + "}\nb = { @loop c }\na = { @loop b }", "a");
 }
 BENCHMARK(Hostile_NestedItemLoops)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Sixteen voices, each just under its own budget sample after sample.
+void Hostile_SixteenHeavyVoices(benchmark::State& state)
+{
+    PlayHostile(state, "heavy = { @loop out(0) } { @loop %a = %a" + Repeat(" + %a", 19) + " }",
+                "heavy", 16);
+}
+BENCHMARK(Hostile_SixteenHeavyVoices)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

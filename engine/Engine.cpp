@@ -60,12 +60,11 @@ void CEngine::ProcessCommands()
     // Once this sample's work is spent (voice starts are work too), the
     // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (commandCount.load(std::memory_order_acquire) > 0 && sampleWorkLeft > 0)
+    while (commandCount.load(std::memory_order_acquire) > 0 && sampleWorkLeft > 0 &&
+           PopCommand(command))
     {
         try
         {
-            if (!PopCommand(command))
-                break;
             ExecuteCommand(command);
         }
         catch (const std::bad_alloc&)

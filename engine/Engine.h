@@ -125,9 +125,9 @@ public:
     bool depthExceeded = false;
     // Work units left for this sample's commands and voices (WorkBudget.h).
     int32_t sampleWorkLeft = kWorkPerEngine;
-    int32_t overloadedSamples = 0;        // samples in a row that ran out of work
+    int32_t overloadedSamples = 0;       // samples in a row that ran out of work
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
-    int32_t instanceRecords = 0; // box and sequence instance records of all voices
+    int32_t instanceRecords = 0;         // box and sequence instance records of all voices
     std::map<int32_t, std::string> noteBindings; // guarded by noteBindingsLock
     std::map<char, std::string> keyBindings;
     std::map<int32_t, char> controllerBindings;

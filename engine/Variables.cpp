@@ -72,8 +72,7 @@ CNumericVariablesState::CNumericVariablesState()
 }
 
 CNumericVariablesState::CNumericVariablesState(CEngine* stateEngine,
-                                               CNumericVariablesOwner* stateOwner,
-                                               int32_t capacity)
+                                               CNumericVariablesOwner* stateOwner, int32_t capacity)
     : engine(stateEngine), owner(stateOwner), slots(inlineSlots)
 {
     SizeSlots(capacity);

@@ -48,7 +48,8 @@ std::string RenderQuietly(CRenderHarness& h, int count, std::vector<float>* out 
 size_t CountRecords(CEngine& engine)
 {
     size_t count = 0;
-    auto add = [&count](CBox* box) {
+    auto add = [&count](CBox* box)
+    {
         count += box->instances.size();
         for (const auto& sequence : box->sequences)
             count += sequence.second->instances.size();
@@ -126,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         // too many records.
         HOSTILE_CASE{"SlowlyGrowingCallTree",
                      "leaf = { @loop sqr(100) }\nm = " + Repeat("{ @loop leaf } ", 20) +
-                         "\nhostile = { @loop sqr(10) } " + [] {
+                         "\nhostile = { @loop sqr(10) } " +
+                         []
+                         {
                              std::string later;
                              for (int i = 1; i <= 100; ++i)
                                  later += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
@@ -136,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HOSTILE_CASE>& row) { return row.param.name; });
 
 // A voice just under its own budget, sample after sample.
-const std::string kHeavy = "heavy = { @loop out(0) } { @loop %a = %a" + Repeat(" + %a", 19) + " }\n";
+const std::string kHeavy =
+    "heavy = { @loop out(0) } { @loop %a = %a" + Repeat(" + %a", 19) + " }\n";
 
 TEST(WorkBudget, VoicesTogetherOverTheEngineBudgetLoseTheHeaviestUntilTheRestFit)
 {
