@@ -179,19 +179,22 @@ bool CEngine::RenderSample(float& out)
         firstWaitingVoice = nullptr;
     }
 
-    // The mix stays in a register: out is written once.
+    // The mix and the budget stay in registers: out is written once.
     float mix = 0.0f;
+    int32_t workLeft = sampleWorkLeft;
     bool anySounded = false;
     bool anyRemoved = false;
     CVoice* heaviest = nullptr;
     int32_t heaviestWork = 0;
-    for (size_t n = 0; n < count; ++n)
+    size_t index = first;
+    for (size_t n = 0; n < count; ++n, ++index)
     {
-        CVoice*& entry = voices[first + n < count ? first + n : first + n - count];
-        CVoice* voice = entry;
+        if (index == count)
+            index = 0;
+        CVoice* voice = voices[index];
         // Once the sample's work is spent the rest wait, untouched, and go
         // first in the next sample.
-        if (sampleWorkLeft <= 0)
+        if (workLeft <= 0)
         {
             if (firstWaitingVoice == nullptr)
                 firstWaitingVoice = voice;
@@ -200,7 +203,7 @@ bool CEngine::RenderSample(float& out)
         float sample = 0.0f;
         if (!voice->context.killed && voice->RenderQuickly(&sample))
         {
-            --sampleWorkLeft;
+            --workLeft;
             mix += sample;
             anySounded = true;
             continue;
@@ -209,38 +212,33 @@ bool CEngine::RenderSample(float& out)
         // from then on the rest wait untouched.
         if (depthExceeded)
             break;
-        bool sounded = false;
-        int32_t work = 1;
-        if (!voice->context.killed)
+        int32_t work = 0;
+        if (!RenderVoice(voice, &sample, &work))
         {
-            sounded = voice->Render(&sample);
-            work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
-        }
-        sampleWorkLeft -= work;
-        if (voice->context.IsStopped())
-        {
-            voice->Kill();
-            sounded = false;
-        }
-        if (!sounded)
-        {
-            // A false answer has already ended the root instance.
+            // Its root instance has ended.
             delete voice;
-            entry = nullptr;
+            voices[index] = nullptr;
             anyRemoved = true;
-            continue;
         }
-        mix += sample;
-        anySounded = true;
-        if (work > heaviestWork)
+        else
         {
-            heaviest = voice;
-            heaviestWork = work;
+            mix += sample;
+            anySounded = true;
+            if (work > heaviestWork)
+            {
+                heaviest = voice;
+                heaviestWork = work;
+            }
         }
+        workLeft -= work;
     }
     if (anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
-    EndSampleWork(heaviest);
+    if (workLeft <= 0)
+        EndOverloadedSample(heaviest);
+    else if (overloadedSamples != 0)
+        overloadedSamples = 0;
+    sampleWorkLeft = kWorkPerEngine;
 
     out = mix / 10.0f;
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
@@ -248,24 +246,35 @@ bool CEngine::RenderSample(float& out)
     return anySounded;
 }
 
-void CEngine::EndSampleWork(CVoice* heaviest)
+bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
+{
+    *work = 1;
+    if (voice->context.killed)
+        return false;
+    bool sounded = voice->Render(sample);
+    *work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
+    if (voice->context.IsStopped())
+    {
+        voice->Kill();
+        sounded = false;
+    }
+    return sounded;
+}
+
+void CEngine::EndOverloadedSample(CVoice* heaviest)
 {
     // A burst (many voices starting their call trees at once) spends the
     // budget for a sample or a few, while the waiting voices catch up. Only
     // when it runs out sample after sample is the heaviest voice stopped,
     // one per sample until the rest fit: no voice waits for ever.
-    if (sampleWorkLeft > 0)
-        overloadedSamples = 0;
-    else if (++overloadedSamples >= kOverloadedSamples && heaviest != nullptr)
-    {
-        heaviest->context.Stop(STOP_ENGINE_WORK);
-        heaviest->Kill();
-        voices.erase(std::find(voices.begin(), voices.end(), heaviest));
-        if (firstWaitingVoice == heaviest)
-            firstWaitingVoice = nullptr;
-        delete heaviest;
-    }
-    sampleWorkLeft = kWorkPerEngine;
+    if (++overloadedSamples < kOverloadedSamples || heaviest == nullptr)
+        return;
+    heaviest->context.Stop(STOP_ENGINE_WORK);
+    heaviest->Kill();
+    voices.erase(std::find(voices.begin(), voices.end(), heaviest));
+    if (firstWaitingVoice == heaviest)
+        firstWaitingVoice = nullptr;
+    delete heaviest;
 }
 
 int64_t CEngine::GetSamplesPerBeat() const

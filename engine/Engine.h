@@ -141,8 +141,11 @@ public:
 
 private:
     void ExecuteCommand(ENGINE_COMMAND& command);
-    // Settles the sample's work budget after the voice walk.
-    void EndSampleWork(CVoice* heaviest);
+    // One sample of a voice the quick path declined: false once the voice
+    // has ended (or was stopped), with the work it spent.
+    bool RenderVoice(CVoice* voice, float* sample, int32_t* work);
+    // After a walk that ran out of work.
+    void EndOverloadedSample(CVoice* heaviest);
     void DestroyBoxes();
     void ClearCommandRing();
     void ClearMessageRing();
