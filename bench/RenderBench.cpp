@@ -8,7 +8,6 @@
 #include <string>
 
 #include "Engine.h"
-#include "Voice.h"
 
 namespace
 {
@@ -80,24 +79,4 @@ void W4_ThreeNestedCallsOfTwoSequences(benchmark::State& state)
 }
 BENCHMARK(W4_ThreeNestedCallsOfTwoSequences)->Iterations(60 * kRate)->Unit(benchmark::kMillisecond);
 
-// The worst one voice can do in one sample: nested looping calls that only
-// run non-sample items, cut off by VOICE_CONTEXT::kWorkPerSample. Reports the
-// items per second and the time of one such sample.
-void RunawayVoiceSample(benchmark::State& state)
-{
-    std::string leaf = "c = { ";
-    for (int i = 0; i < 255; ++i)
-        leaf += "%a = %a + 1 ";
-    auto engine = MakeEngine(leaf + "}\nb = { @loop c }\na = { @loop b }");
-    float out = 0.0f;
-    for (auto _ : state)
-    {
-        Start(*engine, "a");
-        engine->RenderSample(out);
-    }
-    state.counters["items"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * VOICE_CONTEXT::kWorkPerSample,
-                           benchmark::Counter::kIsRate);
-}
-BENCHMARK(RunawayVoiceSample)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -10,6 +10,7 @@
 #include "Sequence.h"
 #include "SequenceInstance.h"
 #include "Voice.h"
+#include "WorkBudget.h"
 
 namespace
 {
@@ -24,29 +25,66 @@ CBox::~CBox()
     sequences.clear();
     if (groupId != 0)
         engine->GetGroups()->RemoveMember(groupId, this);
-    // Instance records are dropped without ending them.
+    // Instance records are dropped without ending them; their voices are gone.
+    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
 {
+    // A refused instance stops the voice; the caller gets id 0.
+    VOICE_CONTEXT& context = voice->context;
+    const int64_t records = 1 + static_cast<int64_t>(sequences.size());
+    if (records > kMaxRecordsPerVoice - context.records)
+    {
+        context.Stop(STOP_VOICE_RECORDS);
+        return 0;
+    }
+    if (records > kMaxRecordsPerEngine - engine->instanceRecords)
+    {
+        context.Stop(STOP_ENGINE_RECORDS);
+        return 0;
+    }
+    // Below kMaxRecordsPerVoice records of at most 128 variables: no overflow.
+    int64_t work = kWorkPerRecord * records + static_cast<int64_t>(variables.size());
+    for (const auto& entry : sequences)
+        work += static_cast<int64_t>(entry.second->variables.size());
+    if (!context.Spend(static_cast<int32_t>(work)))
+        return 0;
+
     const int64_t id = TakeInstanceId();
     BOX_INSTANCE_DATA& record = GetRecordPool<BOX_INSTANCE_DATA>().Insert(instances, id);
-    record.voice = voice;
-    record.box = this;
-    record.id = id;
-    record.owner = this;
-    record.engine = voice->engine;
-    record.BindVariables();
-    SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
-    for (auto& entry : sequences)
+    engine->CountRecord(voice, 1);
+    try
     {
-        CSequence* sequence = entry.second;
-        const int64_t key = sequence->NewInstance(this, voice, id, parent);
-        record.sequenceInstances[entry.first] = key;
-        *link = &sequence->instances.find(key)->second;
-        link = &(*link)->nextInBox;
+        record.voice = voice;
+        record.box = this;
+        record.id = id;
+        record.owner = this;
+        record.engine = voice->engine;
+        record.BindVariables();
+        SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
+        for (auto& entry : sequences)
+        {
+            CSequence* sequence = entry.second;
+            int64_t& key = record.sequenceInstances[entry.first];
+            key = sequence->NewInstance(this, voice, id, parent);
+            *link = &sequence->instances.find(key)->second;
+            link = &(*link)->nextInBox;
+        }
+    }
+    catch (...)
+    {
+        // No half-made instance stays behind (this may delete this box).
+        EndInstance(id);
+        throw;
     }
     return id;
+}
+
+void CEngine::CountRecord(CVoice* voice, int32_t delta)
+{
+    voice->context.records += delta;
+    instanceRecords += delta;
 }
 
 bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context)
@@ -68,6 +106,7 @@ void CBox::EndInstance(int64_t instanceId)
         if (sequence != nullptr)
             sequence->EndInstance(entry.second);
     }
+    engine->CountRecord(found->second.voice, -1);
     GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
     if (instances.empty())
         engine->SwapPendingBox(this); // may delete this box

@@ -1,8 +1,10 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "Box.h"
 #include "GroupRegistry.h"
@@ -55,10 +57,22 @@ void CEngine::ProcessCommands()
     // commands of a compile) executes in this same call.
     if (commandCount.load(std::memory_order_acquire) <= 0)
         return;
+    // Once this sample's work is spent (voice starts are work too), the
+    // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (commandCount.load(std::memory_order_acquire) > 0 && PopCommand(command))
+    while (commandCount.load(std::memory_order_acquire) > 0 && sampleWorkLeft > 0 &&
+           PopCommand(command))
     {
-        ExecuteCommand(command);
+        try
+        {
+            ExecuteCommand(command);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // A command that cannot get its memory is dropped; the engine
+            // keeps what it had (a compile may be left half done).
+            std::printf("WARNING: Out of memory: a command was dropped\n");
+        }
         command.Clear();
     }
 }
@@ -147,40 +161,84 @@ bool CEngine::RenderSample(float& out)
     ProcessCommands();
     out = 0.0f;
     if (depthExceeded)
-        return false;
-
-    // The mix stays in a register: out is written once.
-    float mix = 0.0f;
-    bool anySounded = false;
-    size_t kept = 0;
-    const size_t count = voices.size();
-    for (size_t i = 0; i < count; ++i)
     {
-        CVoice* voice = voices[i];
-        float sample = 0.0f;
-        bool sounded = !voice->context.killed && voice->RenderQuickly(&sample);
-        if (!sounded)
+        sampleWorkLeft = kWorkPerEngine;
+        return false;
+    }
+
+    // The voices that waited in the last sample go first; without waiting
+    // the walk is in list order.
+    const size_t count = voices.size();
+    size_t first = 0;
+    if (firstWaitingVoice != nullptr)
+    {
+        first = static_cast<size_t>(std::find(voices.begin(), voices.end(), firstWaitingVoice) -
+                                    voices.begin());
+        if (first == count)
+            first = 0;
+        firstWaitingVoice = nullptr;
+    }
+
+    // The mix and the budget stay in registers: out is written once.
+    float mix = 0.0f;
+    int32_t workLeft = sampleWorkLeft;
+    bool anySounded = false;
+    bool anyRemoved = false;
+    CVoice* heaviest = nullptr;
+    int32_t heaviestWork = 0;
+    size_t index = first;
+    for (size_t n = 0; n < count; ++n, ++index)
+    {
+        if (index == count)
+            index = 0;
+        CVoice* voice = voices[index];
+        // Once the sample's work is spent the rest wait, untouched, and go
+        // first in the next sample.
+        if (workLeft <= 0)
         {
-            // The quick path declines once a render has reached the depth
-            // limit: from then on the rest wait untouched.
-            if (depthExceeded)
-            {
-                voices[kept++] = voice;
-                continue;
-            }
-            sounded = !voice->context.killed && voice->Render(&sample);
-        }
-        if (!sounded)
-        {
-            // A false answer has already ended the root instance.
-            delete voice;
+            if (firstWaitingVoice == nullptr)
+                firstWaitingVoice = voice;
             continue;
         }
-        mix += sample;
-        anySounded = true;
-        voices[kept++] = voice;
+        float sample = 0.0f;
+        if (!voice->context.killed && voice->RenderQuickly(&sample))
+        {
+            --workLeft;
+            mix += sample;
+            anySounded = true;
+            continue;
+        }
+        // The quick path declines once a render has reached the depth limit:
+        // from then on the rest wait untouched.
+        if (depthExceeded)
+            break;
+        int32_t work = 0;
+        if (!RenderVoice(voice, &sample, &work))
+        {
+            // Its root instance has ended.
+            delete voice;
+            voices[index] = nullptr;
+            anyRemoved = true;
+        }
+        else
+        {
+            mix += sample;
+            anySounded = true;
+            if (work > heaviestWork)
+            {
+                heaviest = voice;
+                heaviestWork = work;
+            }
+        }
+        workLeft -= work;
     }
-    voices.resize(kept);
+    if (anyRemoved)
+        voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
+    if (workLeft <= 0)
+        EndOverloadedSample(heaviest);
+    else if (overloadedSamples != 0)
+        overloadedSamples = 0;
+    sampleWorkLeft = kWorkPerEngine;
 
     // Every voice is finite, but their sum can still overflow to infinity.
     KeepFinite(&mix);
@@ -188,6 +246,37 @@ bool CEngine::RenderSample(float& out)
     sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
                         std::memory_order_relaxed);
     return anySounded;
+}
+
+bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
+{
+    *work = 1;
+    if (voice->context.killed)
+        return false;
+    bool sounded = voice->Render(sample);
+    *work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
+    if (voice->context.IsStopped())
+    {
+        voice->Kill();
+        sounded = false;
+    }
+    return sounded;
+}
+
+void CEngine::EndOverloadedSample(CVoice* heaviest)
+{
+    // A burst (many voices starting their call trees at once) spends the
+    // budget for a sample or a few, while the waiting voices catch up. Only
+    // when it runs out sample after sample is the heaviest voice stopped,
+    // one per sample until the rest fit: no voice waits for ever.
+    if (++overloadedSamples < kOverloadedSamples || heaviest == nullptr)
+        return;
+    heaviest->context.Stop(STOP_ENGINE_WORK);
+    heaviest->Kill();
+    voices.erase(std::find(voices.begin(), voices.end(), heaviest));
+    if (firstWaitingVoice == heaviest)
+        firstWaitingVoice = nullptr;
+    delete heaviest;
 }
 
 int64_t CEngine::GetSamplesPerBeat() const

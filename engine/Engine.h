@@ -11,6 +11,7 @@
 #include "EngineMessage.h"
 #include "SpinLock.h"
 #include "Variables.h"
+#include "WorkBudget.h"
 
 class CBox;
 class CGroupRegistry;
@@ -102,6 +103,8 @@ public:
 
     // Interpreter (Interpreter.cpp).
     void ReportDepthExceeded();
+    // An instance record made (+1) or ended (-1) for a voice.
+    void CountRecord(CVoice* voice, int32_t delta);
 
     std::vector<CVoice*> voices;               // owned, in start order
     std::map<std::string, CBox*> boxes;        // owned, live named boxes
@@ -120,6 +123,11 @@ public:
     float beatsPerMinute = 120.0f;
     std::atomic<int64_t> sampleCounter{0}; // read by pushes from any thread
     bool depthExceeded = false;
+    // Work units left for this sample's commands and voices (WorkBudget.h).
+    int32_t sampleWorkLeft = kWorkPerEngine;
+    int32_t overloadedSamples = 0;       // samples in a row that ran out of work
+    CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
+    int32_t instanceRecords = 0;         // box and sequence instance records of all voices
     std::map<int32_t, std::string> noteBindings; // guarded by noteBindingsLock
     std::map<char, std::string> keyBindings;
     std::map<int32_t, char> controllerBindings;
@@ -133,6 +141,11 @@ public:
 
 private:
     void ExecuteCommand(ENGINE_COMMAND& command);
+    // One sample of a voice the quick path declined: false once the voice
+    // has ended (or was stopped), with the work it spent.
+    bool RenderVoice(CVoice* voice, float* sample, int32_t* work);
+    // After a walk that ran out of work.
+    void EndOverloadedSample(CVoice* heaviest);
     void DestroyBoxes();
     void ClearCommandRing();
     void ClearMessageRing();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "CompileLog.h"
 #include "Engine.h"
@@ -417,6 +418,24 @@ float EXPRESSION_NODE::EvaluateChain(CNumericVariablesState* state) const
         above = next;
     }
     return Apply(type, result, RightFirst(type) ? rootRight : EvaluateChild(right, state));
+}
+
+int32_t EXPRESSION_NODE::CountNodes() const
+{
+    // A worklist instead of recursion: trees may be deep. Counted once, when
+    // the tree joins its item.
+    int32_t count = 0;
+    std::vector<const EXPRESSION_NODE*> pending{this};
+    while (!pending.empty())
+    {
+        const EXPRESSION_NODE* node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const EXPRESSION_NODE* child : {node->left, node->right})
+            if (child != nullptr)
+                pending.push_back(child);
+    }
+    return count;
 }
 
 // The engine is part of every compiler operation's signature; expressions

@@ -20,6 +20,7 @@ int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanc
 {
     const int64_t key = TakeInstanceId();
     SEQUENCE_INSTANCE_DATA& record = GetRecordPool<SEQUENCE_INSTANCE_DATA>().Insert(instances, key);
+    engine->CountRecord(voice, 1);
     record.engine = voice->engine;
     record.owner = this;
     record.sequence = this;
@@ -28,7 +29,15 @@ int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanc
     record.boxInstanceId = boxInstanceId;
     record.oscillator.lfsr = GetLastNoise5Value();
     record.parent = parent;
-    record.BindVariables();
+    try
+    {
+        record.BindVariables();
+    }
+    catch (...)
+    {
+        EndInstance(key);
+        throw;
+    }
     record.RestartDuration();
     record.oscillatorState = record.GetOscillatorState();
     return key;
@@ -55,6 +64,7 @@ void CSequence::EndInstance(int64_t key)
     SEQUENCE_INSTANCE_DATA& record = found->second;
     if (record.childId != 0)
         record.childBox->EndInstance(record.childId);
+    engine->CountRecord(record.voice, -1);
     GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
@@ -129,6 +139,8 @@ bool SEQUENCE_INSTANCE_DATA::RunStartStep(const SEQUENCE_ITEM* items, int32_t it
     // The parameter pops at the head of a box's first sequence.
     while (currentItem < itemCount && items[currentItem].type == ITEM_POP)
     {
+        if (!context->Spend(items[currentItem].work))
+            return false;
         WriteSlot(items[currentItem].value.slot, context->Pop());
         ++currentItem;
     }
@@ -140,9 +152,20 @@ bool SEQUENCE_INSTANCE_DATA::RenderCall(const SEQUENCE_ITEM& item, int32_t depth
 {
     if (childId == 0)
     {
+        // Under the depth mark every box render fails: a child made now
+        // would only be ended again.
+        if (engine->depthExceeded)
+            return false;
         childBox = item.box;
         childId = childBox->NewInstance(voice, this);
         childRecord = childBox->FindInstance(childId);
+        if (childRecord == nullptr)
+        {
+            // Refused: the voice is stopped.
+            childId = 0;
+            childBox = nullptr;
+            return false;
+        }
     }
     if (childRecord->Render(depth + 1, out, context))
     {
@@ -220,6 +243,8 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
                 currentItem = sequence->loopIndex;
         }
 
+        // A sample ends the call, and each record makes at most one per
+        // sample: the voice's budget counts them by its records.
         const SEQUENCE_ITEM& item = items[currentItem];
         if (RenderSampleItem(item, out))
         {
@@ -228,24 +253,22 @@ bool SEQUENCE_INSTANCE_DATA::RenderSteps(int32_t depth, float* out, VOICE_CONTEX
             started = true;
             return true;
         }
-        if (item.type == ITEM_CALL)
+        if (item.type == ITEM_CALL && RenderCall(item, depth, out, context))
         {
-            if (RenderCall(item, depth, out, context))
-            {
-                // The call stays the current item while the child plays.
-                CountSample();
-                started = true;
-                return true;
-            }
-            // The next item follows in this call: consecutive calls join.
+            // The call stays the current item while the child plays.
+            CountSample();
+            started = true;
+            return true;
         }
-        else
+        // An item that takes no time, or a call whose child has ended (the
+        // next item follows in this call: consecutive calls join).
+        if (!context->Spend(item.work))
+            return false;
+        if (item.type != ITEM_CALL)
             ExecuteNonSampleItem(item, context);
 
         ++currentItem;
-        // Besides this call's own bound, the voice's work in this sample is
-        // bounded: nested looping calls multiply the per-call bound.
-        if (++nonSampleItems >= kMaxItemsPerCall || --context->workLeft <= 0)
+        if (++nonSampleItems >= kMaxItemsPerCall)
             return false;
     }
 }

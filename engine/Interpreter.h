@@ -62,7 +62,7 @@ inline const float* SEQUENCE_INSTANCE_DATA::FindQuickOperand(const SEQUENCE_ITEM
 {
     if (item.quickOperand == QUICK_CONSTANT)
         return &item.quickConstant;
-    if (item.quickOperand != QUICK_SLOT)
+    if (item.quickOperand != QUICK_SLOT || !HasSlot(item.value.slot))
         return nullptr;
     const VARIABLE_SLOT& slot = slots[item.value.slot];
     if (slot.isLocal)

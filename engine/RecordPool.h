@@ -15,7 +15,13 @@ template <typename RECORD> class CRecordPool
 public:
     using MAP = std::map<int64_t, RECORD>;
 
-    // A default-constructed record under key (a new key of the map).
+    // Room for every spare node up front: erasing never allocates, so ending
+    // instances cannot fail, not even while recovering from a failed
+    // allocation.
+    CRecordPool() { spare.reserve(kMaxSpare); }
+
+    // A default-constructed record under key (a new key of the map). May
+    // throw std::bad_alloc, and then changes nothing.
     RECORD& Insert(MAP& map, int64_t key)
     {
         if (spare.empty())
@@ -32,11 +38,7 @@ public:
     void Erase(MAP& map, typename MAP::iterator position)
     {
         if (spare.size() < kMaxSpare)
-        {
-            if (spare.capacity() == 0)
-                spare.reserve(kMaxSpare);
             spare.push_back(map.extract(position));
-        }
         else
             map.erase(position);
     }

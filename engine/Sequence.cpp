@@ -17,6 +17,8 @@ CSequence::~CSequence()
         engine->UnregisterBox(entry.second);
         delete entry.second;
     }
+    // Instance records are dropped without ending them; their voices are gone.
+    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 CNumericVariablesOwner* CSequence::GetParentOwner()
@@ -35,6 +37,7 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
 {
     items.push_back(std::move(item));
     items.back().PrepareQuickOperand();
+    items.back().PrepareWork();
     const int32_t index = static_cast<int32_t>(items.size()) - 1;
     if (releasePending)
     {

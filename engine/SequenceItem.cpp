@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "Sequence.h"
+#include "WorkBudget.h"
 
 namespace
 {
@@ -24,6 +25,15 @@ SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
     return item;
 }
 } // namespace
+
+void SEQUENCE_ITEM::PrepareWork()
+{
+    work = 1;
+    if (expression != nullptr)
+        work += expression->CountNodes();
+    if (type == ITEM_PRINT || type == ITEM_PUSH)
+        work += kWorkPerPrint;
+}
 
 void SEQUENCE_ITEM::PrepareQuickOperand()
 {

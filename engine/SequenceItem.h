@@ -67,7 +67,11 @@ struct SEQUENCE_ITEM
     std::unique_ptr<EXPRESSION_NODE> expression; // ITEM_ASSIGN, ITEM_PRINT, ITEM_PUSH
     int32_t quickOperand = QUICK_NONE;
     float quickConstant = 0.0f;
+    // Work units one execution costs (WorkBudget.h).
+    int32_t work = 1;
 
     // Sets quickOperand and quickConstant from type and value.
     void PrepareQuickOperand();
+    // Sets work from type and expression.
+    void PrepareWork();
 };

@@ -1,5 +1,7 @@
 #include "Variables.h"
 
+#include <algorithm>
+
 #include "Engine.h"
 
 VARIABLE_BINDING CNumericVariablesOwner::ResolveVariable(char c)
@@ -64,22 +66,60 @@ void VARIABLE_SLOT::MakeLocal()
     value = 0.0f;
 }
 
-CNumericVariablesState::CNumericVariablesState() : engine(nullptr), slots{}, owner(nullptr) {}
+CNumericVariablesState::CNumericVariablesState()
+    : engine(nullptr), owner(nullptr), slots(inlineSlots)
+{
+}
 
 CNumericVariablesState::CNumericVariablesState(CEngine* stateEngine,
-                                               CNumericVariablesOwner* stateOwner)
-    : engine(stateEngine), slots{}, owner(stateOwner)
+                                               CNumericVariablesOwner* stateOwner, int32_t capacity)
+    : engine(stateEngine), owner(stateOwner), slots(inlineSlots)
 {
+    SizeSlots(capacity);
+}
+
+CNumericVariablesState::CNumericVariablesState(const CNumericVariablesState& other)
+    : engine(other.engine), owner(other.owner), slots(inlineSlots)
+{
+    SizeSlots(other.slotCount);
+    std::copy(other.slots, other.slots + slotCount, slots);
+}
+
+CNumericVariablesState& CNumericVariablesState::operator=(const CNumericVariablesState& other)
+{
+    if (this == &other)
+        return *this;
+    engine = other.engine;
+    owner = other.owner;
+    heapSlots.reset();
+    slots = inlineSlots;
+    slotCount = 0;
+    SizeSlots(other.slotCount);
+    std::copy(other.slots, other.slots + slotCount, slots);
+    return *this;
+}
+
+void CNumericVariablesState::SizeSlots(int32_t count)
+{
+    count = std::min(std::max(count, 0), kVariableSlots);
+    if (count > kInlineSlots)
+    {
+        heapSlots.reset(new VARIABLE_SLOT[static_cast<size_t>(count)]());
+        slots = heapSlots.get();
+    }
+    slotCount = count;
 }
 
 void CNumericVariablesState::BindVariables()
 {
     if (owner == nullptr)
         return;
+    if (slotCount == 0)
+        SizeSlots(static_cast<int32_t>(owner->variables.size()));
     for (const auto& entry : owner->variables)
     {
         const VARIABLE_BINDING& binding = entry.second;
-        if (binding.slot < 0 || binding.slot >= kVariableSlots)
+        if (!HasSlot(binding.slot))
             continue;
         VARIABLE_SLOT& slot = slots[binding.slot];
         if (slot.bound)
@@ -90,7 +130,7 @@ void CNumericVariablesState::BindVariables()
             continue;
         }
         CNumericVariablesState* outer = GetStateOf(binding.ownerKind, binding.depth);
-        if (outer != nullptr && binding.index >= 0 && binding.index < kVariableSlots)
+        if (outer != nullptr && outer->HasSlot(binding.index))
             slot.BindTo(outer->slots[binding.index]);
     }
 }
@@ -100,9 +140,7 @@ VARIABLE_SLOT* CNumericVariablesState::FindSlot(char c)
     if (owner == nullptr)
         return nullptr;
     const int slot = owner->GetSlotIndex(c);
-    if (slot < 0 || slot >= kVariableSlots)
-        return nullptr;
-    return &slots[slot];
+    return HasSlot(slot) ? &slots[slot] : nullptr;
 }
 
 CVoiceDescription::CVoiceDescription(CEngine* ownerEngine)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class CEngine;
@@ -86,39 +87,62 @@ struct VARIABLE_SLOT
     };
 };
 
-// Run-time scope: 128 slots laid out by the owner's bindings.
+// Run-time scope: slots laid out by the owner's bindings. A state holds as
+// many slots as its owner has entries (at most 128): instance records, made
+// on every call, then cost what their few variables need. A state whose
+// owner may still declare more (the engine's, for later globals) is made with
+// room for all 128, since inner states point into its slots and they must
+// never move.
 class CNumericVariablesState
 {
 public:
+    // No slots until the first BindVariables sizes them by the owner.
     CNumericVariablesState();
-    CNumericVariablesState(CEngine* stateEngine, CNumericVariablesOwner* stateOwner);
+    // Room for `capacity` slots (0: sized by the first BindVariables).
+    CNumericVariablesState(CEngine* stateEngine, CNumericVariablesOwner* stateOwner,
+                           int32_t capacity = kVariableSlots);
     virtual ~CNumericVariablesState() = default;
-    CNumericVariablesState(const CNumericVariablesState& other) = default;
+    CNumericVariablesState(const CNumericVariablesState& other);
     // Copies engine, all slots as they are (flags, values, targets) and owner.
-    CNumericVariablesState& operator=(const CNumericVariablesState& other) = default;
+    CNumericVariablesState& operator=(const CNumericVariablesState& other);
     void CopySlots(const CNumericVariablesState& other) { *this = other; }
 
     virtual CNumericVariablesState* GetStateOf(int32_t kind, int32_t depth) = 0;
     virtual std::string GetScopeName() = 0;
 
     // Sets up every slot the owner's bindings call for and that is unbound.
+    // May throw std::bad_alloc when it sizes the slots.
     void BindVariables();
     // The slot of c through the owner's map; null when unknown or refused.
     VARIABLE_SLOT* FindSlot(char c);
-    // Access by slot number; a number outside 0 to 127 reads 0, drops writes.
-    float ReadSlot(int32_t slot) const
-    {
-        return (slot >= 0 && slot < kVariableSlots) ? slots[slot].Get() : 0.0f;
-    }
+    // Access by slot number; a number this state has no slot for reads 0
+    // and drops writes.
+    float ReadSlot(int32_t slot) const { return HasSlot(slot) ? slots[slot].Get() : 0.0f; }
     void WriteSlot(int32_t slot, float newValue)
     {
-        if (slot >= 0 && slot < kVariableSlots)
+        if (HasSlot(slot))
             slots[slot].Set(newValue);
     }
+    bool HasSlot(int32_t slot) const
+    {
+        return static_cast<uint32_t>(slot) < static_cast<uint32_t>(slotCount);
+    }
+    int32_t GetSlotCount() const { return slotCount; }
 
     CEngine* engine;
-    VARIABLE_SLOT slots[kVariableSlots];
     CNumericVariablesOwner* owner;
+    VARIABLE_SLOT* slots; // slotCount slots: the inline ones or a heap array
+
+private:
+    // Most scopes declare or reach a handful of variables; these need no
+    // allocation of their own.
+    static constexpr int32_t kInlineSlots = 4;
+
+    void SizeSlots(int32_t count);
+
+    int32_t slotCount = 0;
+    VARIABLE_SLOT inlineSlots[kInlineSlots] = {};
+    std::unique_ptr<VARIABLE_SLOT[]> heapSlots;
 };
 
 // Declares the voice variables: v (slot 0, velocity) and n (slot 1, note).

@@ -1,6 +1,8 @@
 #include "Voice.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "Box.h"
@@ -29,8 +31,45 @@ float VOICE_CONTEXT::Pop()
     return stack[top - 1];
 }
 
+void VOICE_CONTEXT::Stop(VOICE_STOP reason)
+{
+    workLeft = -1;
+    if (stop != STOP_NONE)
+        return;
+    stop = reason;
+    // Stops come while the voice renders or starts, when its root instance,
+    // and so its box, is alive.
+    const int id = static_cast<int>(voiceId);
+    const char* box = rootBox->name.c_str();
+    switch (reason)
+    {
+    case STOP_WORK:
+        std::printf("WARNING: Voice %d of box '%s' stopped: too much work in one sample\n", id,
+                    box);
+        break;
+    case STOP_ENGINE_WORK:
+        std::printf("WARNING: Voice %d of box '%s' stopped: the voices together did too much work "
+                    "in one sample, this one the most\n",
+                    id, box);
+        break;
+    case STOP_VOICE_RECORDS:
+        std::printf("WARNING: Voice %d of box '%s' stopped: more than %d box and sequence "
+                    "instances in one voice\n",
+                    id, box, static_cast<int>(kMaxRecordsPerVoice));
+        break;
+    case STOP_ENGINE_RECORDS:
+        std::printf("WARNING: Voice %d of box '%s' stopped: more than %d box and sequence "
+                    "instances in all voices\n",
+                    id, box, static_cast<int>(kMaxRecordsPerEngine));
+        break;
+    default:
+        std::printf("WARNING: Voice %d of box '%s' stopped: out of memory\n", id, box);
+        break;
+    }
+}
+
 CVoice::CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId)
-    : CNumericVariablesState(voiceEngine, voiceEngine->voiceDescription), rootBox(box)
+    : CNumericVariablesState(voiceEngine, voiceEngine->voiceDescription, 0), rootBox(box)
 {
     context.rootBox = box;
     context.voiceId = voiceId;
@@ -61,9 +100,22 @@ bool CVoice::Render(float* out)
 {
     if (rootRecord == nullptr)
         return false;
-    context.workLeft = VOICE_CONTEXT::kWorkPerSample;
-    if (rootRecord->RenderSequences(0, out, &context))
+    // Every record renders at most once per sample, unless it is new (and
+    // paid for when made): one unit each covers the samples.
+    context.workLeft = kWorkPerVoice - context.records;
+    try
+    {
+        if (rootRecord->RenderSequences(0, out, &context))
+            return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Only a call that starts an instance allocates, and it cleans up
+        // after itself: the tree stays whole, and the kill ends it.
+        context.Stop(STOP_MEMORY);
+        *out = 0.0f;
         return true;
+    }
     // The root instance has ended itself (and its box may be gone).
     rootRecord = nullptr;
     return false;
@@ -130,7 +182,9 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     if (box == nullptr)
         return nullptr;
 
-    auto* voice = new CVoice(this, box, voiceId);
+    // Room first: once the voice has started, appending it must not fail.
+    voices.reserve(voices.size() + 1);
+    auto voice = std::make_unique<CVoice>(this, box, voiceId);
     voice->BindVariables();
     voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
     voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
@@ -139,8 +193,15 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     for (float value : parameters)
         voice->context.Push(value);
     voice->Start();
-    voices.push_back(voice);
-    return voice;
+    // The root instance counts toward this sample's work.
+    sampleWorkLeft -= kWorkPerVoice - voice->context.workLeft;
+    if (voice->context.IsStopped())
+    {
+        voice->Kill();
+        return nullptr;
+    }
+    voices.push_back(voice.get());
+    return voice.release();
 }
 
 CVoice* CEngine::FindVoice(int32_t voiceId)
@@ -177,4 +238,5 @@ void CEngine::KillAllVoices()
         delete voice;
     }
     voices.clear();
+    firstWaitingVoice = nullptr;
 }

@@ -4,40 +4,60 @@
 #include <string>
 
 #include "Variables.h"
+#include "WorkBudget.h"
 
 class CBox;
 class CEngine;
 struct BOX_INSTANCE_DATA;
 
+// Why a voice was stopped before its end.
+enum VOICE_STOP : int32_t
+{
+    STOP_NONE = 0,
+    STOP_WORK = 1,           // its own work budget for one sample
+    STOP_ENGINE_WORK = 2,    // the engine's budget for one sample, and it did the most
+    STOP_VOICE_RECORDS = 3,  // kMaxRecordsPerVoice
+    STOP_ENGINE_RECORDS = 4, // kMaxRecordsPerEngine
+    STOP_MEMORY = 5,         // an allocation failed
+};
+
 // What every render call of a voice carries down the call tree.
 struct VOICE_CONTEXT
 {
     static constexpr int32_t kStackSize = 256;
-    // Bounds the non-sample items one voice runs in one sample, across all its
-    // sequences and call levels: the per-call bound of 256 multiplies with each
-    // level of nested looping calls (three levels: 16 million items). Real
-    // scripts run a few dozen such items per sample; a full 256-item call at
-    // each of a dozen levels is about 3,000. bench/RenderBench's
-    // RunawayVoiceSample measures 10-20 ns per item, so a voice that exhausts
-    // this bound costs some 200-300 us, and commands (stop, recompile) still
-    // run before every sample.
-    static constexpr int32_t kWorkPerSample = 16384;
 
     // Prints a warning and drops the value when the stack is full.
     void Push(float value);
     // 0 from an empty stack.
     float Pop();
 
-    CBox* rootBox = nullptr; // compared only, never followed
+    // Takes units of work from the voice's budget for this sample; false,
+    // with the voice stopped, once the budget is used up.
+    bool Spend(int32_t units)
+    {
+        workLeft -= units;
+        if (workLeft >= 0)
+            return true;
+        Stop(STOP_WORK);
+        return false;
+    }
+    // Prints why (once) and makes every later Spend fail, so that the render
+    // unwinds at once; the engine then kills the voice.
+    void Stop(VOICE_STOP reason);
+    bool IsStopped() const { return stop != STOP_NONE; }
+
+    CBox* rootBox = nullptr; // followed only by Stop, while the voice renders or starts
     // The box whose looping sequences the release ends, by its serial
     // (CBox::serial, never reused); 0 for none.
     int64_t releaseOwner = 0;
     bool killed = false;
     int32_t released = 0;
     int32_t voiceId = 0;
-    // Non-sample items the voice may still run in the current sample. Ahead
-    // of the stack, with the flags every sample reads.
-    int32_t workLeft = kWorkPerSample;
+    // Units the voice may still spend in the current sample. Ahead of the
+    // stack, with the flags every sample reads.
+    int32_t workLeft = kWorkPerVoice;
+    VOICE_STOP stop = STOP_NONE;
+    int32_t records = 0;          // instance records the voice holds
     int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
     float stack[kStackSize] = {}; // entries numbered 1 to 256
 };

@@ -313,11 +313,14 @@ TEST(Interpreter, OneVoiceRunsBoundedWorkPerSample)
                                "a = { @loop b }\n";
     CRenderHarness h(script);
     const int32_t voice = h.Start("a");
+    testing::internal::CaptureStdout();
     h.Render(1);
+    const std::string printed = testing::internal::GetCapturedStdout();
     const float items = h.engine.FindSlot('g')->Get();
     EXPECT_GT(items, 256.0f);
-    EXPECT_LE(items, static_cast<float>(VOICE_CONTEXT::kWorkPerSample));
-    EXPECT_FALSE(h.HasVoice(voice)) << "ends as a call that runs out of items does";
+    EXPECT_LE(items, static_cast<float>(kWorkPerVoice));
+    EXPECT_NE(printed.find("too much work in one sample"), std::string::npos) << printed;
+    EXPECT_FALSE(h.HasVoice(voice)) << "stopped when its budget runs out";
 }
 
 TEST(Interpreter, NoInfiniteSampleReachesTheMix)

@@ -80,6 +80,8 @@ TEST(QuickPath, GivesTheSamplesOfTheStepByStepRender)
         {"own oscillator state", "b = { sqr(4) own @loop sqr(4) }", "b", -1, 20},
         {"a called box passes the release up", "i = { @loop sqr(6) @release `9` }\nb = { i `3` }",
          "b", 15, 30},
+        {"more variables than a record holds inline",
+         "b = { %a = 1 %b = 2 %c = 3 %d = 4 %e = 5 @loop sqr(%e) %e = %e + %a }", "b", -1, 60},
     };
     for (const QUICK_CASE& c : cases)
     {
