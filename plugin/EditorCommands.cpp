@@ -71,6 +71,19 @@ int PreviousLessonIndex(int builtInIndex)
     return builtInIndex >= 1 && builtInIndex <= LessonCount() ? builtInIndex - 1 : -1;
 }
 
+// A step from the last loaded index: offered and taken only when it names a
+// lesson.
+template <int (*STEP)(int)> bool HasLessonStep(const Editor& editor)
+{
+    return STEP(editor.builtInIndex) >= 0;
+}
+
+template <int (*STEP)(int)> void LoadLessonStep(Editor& editor)
+{
+    if (const int index = STEP(editor.builtInIndex); index >= 0)
+        editor.LoadBuiltInDocument(builtInLessons, index);
+}
+
 bool IsStandalone(const Editor& editor)
 {
     return editor.audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
@@ -195,26 +208,16 @@ const EDITOR_COMMAND kCommands[] = {
      "Previous Lesson",
      "Previous Lesson",
      0,
-     [](Editor& editor)
-     {
-         if (const int previous = PreviousLessonIndex(editor.builtInIndex); previous >= 0)
-             editor.LoadBuiltInDocument(builtInLessons, previous);
-     },
+     LoadLessonStep<PreviousLessonIndex>,
      nullptr,
-     {MENU_TUTORIAL, 1, false,
-      [](const Editor& editor) { return PreviousLessonIndex(editor.builtInIndex) >= 0; }}},
+     {MENU_TUTORIAL, 1, false, HasLessonStep<PreviousLessonIndex>}},
     {ACTION_NEXT_LESSON,
      "Next Lesson",
      "Next Lessson",
      0,
-     [](Editor& editor)
-     {
-         if (const int next = NextLessonIndex(editor.builtInIndex); next >= 0)
-             editor.LoadBuiltInDocument(builtInLessons, next);
-     },
+     LoadLessonStep<NextLessonIndex>,
      nullptr,
-     {MENU_TUTORIAL, 0, false,
-      [](const Editor& editor) { return NextLessonIndex(editor.builtInIndex) >= 0; }}},
+     {MENU_TUTORIAL, 0, false, HasLessonStep<NextLessonIndex>}},
 };
 
 // Lessons are listed before presets. Lesson ids end where the preset ids begin.
