@@ -8,44 +8,50 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+using Editor = QuillmoorAudioProcessorEditor;
+
 const char* const kCategory = "General";
 const char* const kDocumentDescription =
     "Stop playing anything, initialize the engine, and delete the source code.";
 
-struct COMMAND_ROW
+// Where a command stands in the menus.
+struct MENU_PLACE
+{
+    EDITOR_MENU menu;
+    int order; // a menu lists its items by it
+    // A separator stands before the item when something stands above it.
+    bool separatorBefore;
+    bool (*shown)(const Editor& editor); // null: always
+};
+
+// One editor command: a new command is one more of these rows.
+struct EDITOR_COMMAND
 {
     juce::CommandID id;
     const char* name;
     const char* description;
     char key; // with Ctrl; 0 for none
+    void (*perform)(Editor& editor);
+    bool (*ticked)(const Editor& editor); // null: never
+    MENU_PLACE place;
 };
 
-// In the order getAllCommands lists them: Previous Lesson before Next Lesson.
-const COMMAND_ROW kCommands[] = {
-    {ACTION_NEW, "New", kDocumentDescription, 'n'},
-    {ACTION_OPEN, "Open...", kDocumentDescription, 'o'},
-    {ACTION_SAVE, "Save", kDocumentDescription, 's'},
-    {ACTION_SAVE_AS, "Save as...", kDocumentDescription, 0},
-    {ACTION_EXIT, "Exit...", "Exit application.", 0},
-    {ACTION_ABOUT, "About Brambold...", "Information about this application / VST", 0},
-    {ACTION_EXPORT_DOCUMENTATION, "Export documentation", "(FOR INTERNAL USE ONLY)", 0},
-    {ACTION_RECOMPILE, "Recompile Script", "Recompile the source code. Display errors if any.",
-     'r'},
-    {ACTION_STOP_SOUND, "Stop Sound (Panic!)", "Stop playing all sounds.", 'p'},
-    {ACTION_RESET_ENGINE, "Reset the Engine", "Initialize the engine.", 0},
-    {ACTION_AUDIO_MIDI_SETTINGS, "Audio and MIDI Settings...", "Initialize the engine.", 0},
-    {ACTION_LATCH_KEYS, "Latch On-screen Keys",
-     "The voice won't stop when the mouse button is released", 'l'},
-    {ACTION_NOTE_NAMES_FROM_MIDI, "Enter Note Names using MIDI",
-     "In this more the nute numbers are inserted in text instead of being played", 'm'},
-    {ACTION_PREVIOUS_LESSON, "Previous Lesson", "Previous Lesson", 0},
-    {ACTION_NEXT_LESSON, "Next Lesson", "Next Lessson", 0},
+// A list of built-in documents, one command per entry from `base` on.
+struct DOCUMENT_LIST
+{
+    const std::vector<BUILT_IN_DOCUMENT>& documents;
+    juce::CommandID base;
+    const char* description;
+    EDITOR_MENU menu; // after the menu's commands
+    bool separatorBefore;
 };
 
-// Lesson ids end where the preset ids begin.
-constexpr juce::CommandID kLastLessonId = ACTION_PRESET_BASE - 1;
+const char* const kMenuNames[MENU_COUNT] = {"File", "Engine", "Options", "Presets", "Tutorial"};
 
 int LessonCount()
 {
@@ -65,210 +71,261 @@ int PreviousLessonIndex(int builtInIndex)
     return builtInIndex >= 1 && builtInIndex <= LessonCount() ? builtInIndex - 1 : -1;
 }
 
-bool IsStandalone(const juce::AudioProcessor& processor)
+// A step from the last loaded index: offered and taken only when it names a
+// lesson.
+template <int (*STEP)(int)> bool HasLessonStep(const Editor& editor)
 {
-    return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    return STEP(editor.builtInIndex) >= 0;
+}
+
+template <int (*STEP)(int)> void LoadLessonStep(Editor& editor)
+{
+    if (const int index = STEP(editor.builtInIndex); index >= 0)
+        editor.LoadBuiltInDocument(builtInLessons, index);
+}
+
+bool IsStandalone(const Editor& editor)
+{
+    return editor.audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
 // The standalone wrapper's holder, or null in a plug-in.
-juce::StandalonePluginHolder* StandaloneHolder(const juce::AudioProcessor& processor)
+juce::StandalonePluginHolder* StandaloneHolder(const Editor& editor)
 {
-    return IsStandalone(processor) ? juce::StandalonePluginHolder::getInstance() : nullptr;
+    return IsStandalone(editor) ? juce::StandalonePluginHolder::getInstance() : nullptr;
 }
 
-void AddDocumentItems(juce::PopupMenu& menu, juce::ApplicationCommandManager& commands,
-                      const std::vector<BUILT_IN_DOCUMENT>& list, juce::CommandID base)
+// In the order getAllCommands lists them: Previous Lesson before Next Lesson.
+const EDITOR_COMMAND kCommands[] = {
+    {ACTION_NEW,
+     "New",
+     kDocumentDescription,
+     'n',
+     [](Editor& editor) { editor.NewScript(); },
+     nullptr,
+     {MENU_FILE, 0, false, nullptr}},
+    {ACTION_OPEN,
+     "Open...",
+     kDocumentDescription,
+     'o',
+     [](Editor& editor) { editor.OpenScript(); },
+     nullptr,
+     {MENU_FILE, 1, true, nullptr}},
+    {ACTION_SAVE,
+     "Save",
+     kDocumentDescription,
+     's',
+     [](Editor& editor)
+     {
+         if (editor.filePath.isEmpty())
+             editor.SaveScriptAs();
+         else
+             editor.SaveScript();
+     },
+     nullptr,
+     {MENU_FILE, 2, false, nullptr}},
+    {ACTION_SAVE_AS,
+     "Save as...",
+     kDocumentDescription,
+     0,
+     [](Editor& editor) { editor.SaveScriptAs(); },
+     nullptr,
+     {MENU_FILE, 3, false, nullptr}},
+    {ACTION_EXIT,
+     "Exit...",
+     "Exit application.",
+     0,
+     [](Editor& editor) { editor.ConfirmQuit(); },
+     nullptr,
+     {MENU_FILE, 4, true, IsStandalone}},
+    {ACTION_ABOUT,
+     "About Brambold...",
+     "Information about this application / VST",
+     0,
+     [](Editor& editor) { editor.ShowAboutBox(); },
+     nullptr,
+     {MENU_FILE, 5, true, nullptr}},
+    {ACTION_EXPORT_DOCUMENTATION,
+     "Export documentation",
+     "(FOR INTERNAL USE ONLY)",
+     0,
+     [](Editor&) { ExportManual(); },
+     nullptr,
+     {MENU_NONE, 0, false, nullptr}},
+    {ACTION_RECOMPILE,
+     "Recompile Script",
+     "Recompile the source code. Display errors if any.",
+     'r',
+     [](Editor& editor) { editor.Recompile(); },
+     nullptr,
+     {MENU_ENGINE, 0, false, nullptr}},
+    {ACTION_STOP_SOUND,
+     "Stop Sound (Panic!)",
+     "Stop playing all sounds.",
+     'p',
+     [](Editor& editor) { editor.StopSound(); },
+     nullptr,
+     {MENU_ENGINE, 1, false, nullptr}},
+    {ACTION_RESET_ENGINE,
+     "Reset the Engine",
+     "Initialize the engine.",
+     0,
+     [](Editor& editor) { editor.audioProcessor.ResetEngine(); },
+     nullptr,
+     {MENU_ENGINE, 2, false, nullptr}},
+    {ACTION_AUDIO_MIDI_SETTINGS,
+     "Audio and MIDI Settings...",
+     "Initialize the engine.",
+     0,
+     [](Editor& editor)
+     {
+         if (auto* holder = StandaloneHolder(editor))
+             holder->showAudioSettingsDialog();
+     },
+     nullptr,
+     {MENU_OPTIONS, 0, false,
+      [](const Editor& editor) { return StandaloneHolder(editor) != nullptr; }}},
+    {ACTION_LATCH_KEYS,
+     "Latch On-screen Keys",
+     "The voice won't stop when the mouse button is released",
+     'l',
+     [](Editor& editor)
+     {
+         // Turning the latch off leaves a held note sounding.
+         editor.latchKeys = !editor.latchKeys;
+         editor.keyboard.latchKeys = editor.latchKeys;
+     },
+     [](const Editor& editor) { return editor.latchKeys; },
+     {MENU_OPTIONS, 1, false, nullptr}},
+    {ACTION_NOTE_NAMES_FROM_MIDI,
+     "Enter Note Names using MIDI",
+     "In this more the nute numbers are inserted in text instead of being played",
+     'm',
+     [](Editor& editor) { editor.audioProcessor.ToggleNoteNameEntry(); },
+     [](const Editor& editor) { return editor.audioProcessor.IsNoteNameEntry(); },
+     {MENU_OPTIONS, 2, false, nullptr}},
+    {ACTION_PREVIOUS_LESSON,
+     "Previous Lesson",
+     "Previous Lesson",
+     0,
+     LoadLessonStep<PreviousLessonIndex>,
+     nullptr,
+     {MENU_TUTORIAL, 1, false, HasLessonStep<PreviousLessonIndex>}},
+    {ACTION_NEXT_LESSON,
+     "Next Lesson",
+     "Next Lessson",
+     0,
+     LoadLessonStep<NextLessonIndex>,
+     nullptr,
+     {MENU_TUTORIAL, 0, false, HasLessonStep<NextLessonIndex>}},
+};
+
+// Lessons are listed before presets. Lesson ids end where the preset ids begin.
+const DOCUMENT_LIST kDocumentLists[] = {
+    {builtInLessons, ACTION_LESSON_BASE, "Lesson", MENU_TUTORIAL, true},
+    {builtInPresets, ACTION_PRESET_BASE, "Preset", MENU_PRESETS, false},
+};
+
+const EDITOR_COMMAND* FindCommand(juce::CommandID id)
 {
-    for (size_t i = 0; i < list.size(); ++i)
+    for (const EDITOR_COMMAND& row : kCommands)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+// The list that holds the id's document, with the document's index; null
+// when no list does.
+const DOCUMENT_LIST* FindDocument(juce::CommandID id, int& index)
+{
+    for (const DOCUMENT_LIST& list : kDocumentLists)
     {
-        if (list[i].separatorBefore)
-            menu.addSeparator();
-        menu.addCommandItem(&commands, base + static_cast<juce::CommandID>(i));
+        if (id >= list.base && id - list.base < static_cast<int>(list.documents.size()))
+        {
+            index = id - list.base;
+            return &list;
+        }
     }
+    return nullptr;
 }
 } // namespace
 
-void QuillmoorAudioProcessorEditor::getAllCommands(juce::Array<juce::CommandID>& commands)
+juce::StringArray EditorMenuNames()
 {
-    for (const COMMAND_ROW& row : kCommands)
+    return juce::StringArray(kMenuNames, MENU_COUNT);
+}
+
+void ListEditorCommands(juce::Array<juce::CommandID>& commands)
+{
+    for (const EDITOR_COMMAND& row : kCommands)
         commands.add(row.id);
-    for (size_t i = 0; i < builtInLessons.size(); ++i)
-        commands.addIfNotAlreadyThere(ACTION_LESSON_BASE + static_cast<juce::CommandID>(i));
-    for (size_t i = 0; i < builtInPresets.size(); ++i)
-        commands.addIfNotAlreadyThere(ACTION_PRESET_BASE + static_cast<juce::CommandID>(i));
+    for (const DOCUMENT_LIST& list : kDocumentLists)
+        for (size_t i = 0; i < list.documents.size(); ++i)
+            commands.addIfNotAlreadyThere(list.base + static_cast<juce::CommandID>(i));
 }
 
-void QuillmoorAudioProcessorEditor::getCommandInfo(juce::CommandID commandID,
-                                                   juce::ApplicationCommandInfo& result)
+void DescribeEditorCommand(const Editor& editor, juce::CommandID id,
+                           juce::ApplicationCommandInfo& result)
 {
-    if (commandID >= ACTION_PRESET_BASE)
+    int index = 0;
+    if (const DOCUMENT_LIST* list = FindDocument(id, index))
     {
-        const size_t index = static_cast<size_t>(commandID - ACTION_PRESET_BASE);
-        if (index < builtInPresets.size())
-            result.setInfo(builtInPresets[index].title, "Preset", kCategory, 0);
+        result.setInfo(list->documents[static_cast<size_t>(index)].title, list->description,
+                       kCategory, 0);
         return;
     }
-    if (commandID >= ACTION_LESSON_BASE && commandID <= kLastLessonId)
-    {
-        const size_t index = static_cast<size_t>(commandID - ACTION_LESSON_BASE);
-        if (index < builtInLessons.size())
-            result.setInfo(builtInLessons[index].title, "Lesson", kCategory, 0);
+    const EDITOR_COMMAND* row = FindCommand(id);
+    if (row == nullptr)
         return;
-    }
-    for (const COMMAND_ROW& row : kCommands)
+    result.setInfo(row->name, row->description, kCategory, 0);
+    if (row->key != 0)
+        result.addDefaultKeypress(row->key, juce::ModifierKeys::ctrlModifier);
+    if (row->ticked != nullptr)
+        result.setTicked(row->ticked(editor));
+}
+
+void PerformEditorCommand(Editor& editor, juce::CommandID id)
+{
+    int index = 0;
+    if (const DOCUMENT_LIST* list = FindDocument(id, index))
+        editor.LoadBuiltInDocument(list->documents, index);
+    else if (const EDITOR_COMMAND* row = FindCommand(id))
+        row->perform(editor);
+}
+
+juce::PopupMenu BuildEditorMenu(Editor& editor, EDITOR_MENU menu)
+{
+    std::vector<const EDITOR_COMMAND*> rows;
+    for (const EDITOR_COMMAND& row : kCommands)
+        if (row.place.menu == menu)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const EDITOR_COMMAND* a, const EDITOR_COMMAND* b)
+                     { return a->place.order < b->place.order; });
+
+    // JUCE adds no separator at the top nor after another one.
+    juce::PopupMenu popup;
+    for (const EDITOR_COMMAND* row : rows)
     {
-        if (row.id != commandID)
+        if (row->place.shown != nullptr && !row->place.shown(editor))
             continue;
-        result.setInfo(row.name, row.description, kCategory, 0);
-        if (row.key != 0)
-            result.addDefaultKeypress(row.key, juce::ModifierKeys::ctrlModifier);
-        if (commandID == ACTION_LATCH_KEYS)
-            result.setTicked(latchKeys);
-        else if (commandID == ACTION_NOTE_NAMES_FROM_MIDI)
-            result.setTicked(audioProcessor.noteNameEntry.load());
-        return;
+        if (row->place.separatorBefore)
+            popup.addSeparator();
+        popup.addCommandItem(&editor.commandManager, row->id);
     }
-}
-
-bool QuillmoorAudioProcessorEditor::perform(const InvocationInfo& info)
-{
-    const juce::CommandID id = info.commandID;
-    if (id >= ACTION_PRESET_BASE)
+    for (const DOCUMENT_LIST& list : kDocumentLists)
     {
-        const size_t index = static_cast<size_t>(id - ACTION_PRESET_BASE);
-        if (index < builtInPresets.size())
-            LoadBuiltInDocument(builtInPresets, static_cast<int>(index));
-        return true;
-    }
-    if (id >= ACTION_LESSON_BASE && id <= kLastLessonId)
-    {
-        const size_t index = static_cast<size_t>(id - ACTION_LESSON_BASE);
-        if (index < builtInLessons.size())
-            LoadBuiltInDocument(builtInLessons, static_cast<int>(index));
-        return true;
-    }
-
-    switch (id)
-    {
-    case ACTION_NEW:
-        NewScript();
-        break;
-    case ACTION_OPEN:
-        OpenScript();
-        break;
-    case ACTION_SAVE:
-        if (filePath.isEmpty())
-            SaveScriptAs();
-        else
-            SaveScript();
-        break;
-    case ACTION_SAVE_AS:
-        SaveScriptAs();
-        break;
-    case ACTION_EXIT:
-        ConfirmQuit();
-        break;
-    case ACTION_ABOUT:
-        ShowAboutBox();
-        break;
-    case ACTION_EXPORT_DOCUMENTATION:
-        ExportManual();
-        break;
-    case ACTION_RECOMPILE:
-        Recompile();
-        break;
-    case ACTION_STOP_SOUND:
-        StopSound();
-        break;
-    case ACTION_RESET_ENGINE:
-        audioProcessor.ResetEngine();
-        break;
-    case ACTION_AUDIO_MIDI_SETTINGS:
-        if (auto* holder = StandaloneHolder(audioProcessor))
-            holder->showAudioSettingsDialog();
-        break;
-    case ACTION_LATCH_KEYS:
-        // Turning the latch off leaves a held note sounding.
-        latchKeys = !latchKeys;
-        keyboard.latchKeys = latchKeys;
-        break;
-    case ACTION_NOTE_NAMES_FROM_MIDI:
-        audioProcessor.noteNameEntry.store(!audioProcessor.noteNameEntry.load());
-        break;
-    case ACTION_NEXT_LESSON:
-        if (const int next = NextLessonIndex(builtInIndex); next >= 0)
-            LoadBuiltInDocument(builtInLessons, next);
-        break;
-    case ACTION_PREVIOUS_LESSON:
-        if (const int previous = PreviousLessonIndex(builtInIndex); previous >= 0)
-            LoadBuiltInDocument(builtInLessons, previous);
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-juce::StringArray QuillmoorAudioProcessorEditor::getMenuBarNames()
-{
-    return {"File", "Engine", "Options", "Presets", "Tutorial"};
-}
-
-juce::PopupMenu QuillmoorAudioProcessorEditor::getMenuForIndex(int topLevelMenuIndex,
-                                                               const juce::String&)
-{
-    juce::PopupMenu menu;
-    const auto add = [&](juce::CommandID id) { menu.addCommandItem(&commandManager, id); };
-    switch (topLevelMenuIndex)
-    {
-    case 0:
-        add(ACTION_NEW);
-        menu.addSeparator();
-        add(ACTION_OPEN);
-        add(ACTION_SAVE);
-        add(ACTION_SAVE_AS);
-        if (IsStandalone(audioProcessor))
+        if (list.menu != menu)
+            continue;
+        if (list.separatorBefore)
+            popup.addSeparator();
+        for (size_t i = 0; i < list.documents.size(); ++i)
         {
-            menu.addSeparator();
-            add(ACTION_EXIT);
+            if (list.documents[i].separatorBefore)
+                popup.addSeparator();
+            popup.addCommandItem(&editor.commandManager,
+                                 list.base + static_cast<juce::CommandID>(i));
         }
-        menu.addSeparator();
-        add(ACTION_ABOUT);
-        break;
-    case 1:
-        add(ACTION_RECOMPILE);
-        add(ACTION_STOP_SOUND);
-        add(ACTION_RESET_ENGINE);
-        break;
-    case 2:
-        if (StandaloneHolder(audioProcessor) != nullptr)
-            add(ACTION_AUDIO_MIDI_SETTINGS);
-        add(ACTION_LATCH_KEYS);
-        add(ACTION_NOTE_NAMES_FROM_MIDI);
-        break;
-    case 3:
-        AddDocumentItems(menu, commandManager, builtInPresets, ACTION_PRESET_BASE);
-        break;
-    case 4:
-    {
-        const bool next = NextLessonIndex(builtInIndex) >= 0;
-        const bool previous = PreviousLessonIndex(builtInIndex) >= 0;
-        if (next)
-            add(ACTION_NEXT_LESSON);
-        if (previous)
-            add(ACTION_PREVIOUS_LESSON);
-        if (next || previous)
-            menu.addSeparator();
-        AddDocumentItems(menu, commandManager, builtInLessons, ACTION_LESSON_BASE);
-        break;
     }
-    default:
-        break;
-    }
-    return menu;
-}
-
-void QuillmoorAudioProcessorEditor::menuItemSelected(int, int)
-{
-    // Every item is a command item: its choice reaches perform.
+    return popup;
 }

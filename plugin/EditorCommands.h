@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class QuillmoorAudioProcessorEditor;
+
 // Ids of the editor's application commands: every menu item and key action.
 // Lesson i is ACTION_LESSON_BASE + i, preset i ACTION_PRESET_BASE + i.
 enum EDITOR_ACTION : juce::CommandID
@@ -24,3 +26,26 @@ enum EDITOR_ACTION : juce::CommandID
     ACTION_LESSON_BASE = 0x2100,
     ACTION_PRESET_BASE = 0x2200,
 };
+
+// The editor's menus, in the menu bar's order.
+enum EDITOR_MENU
+{
+    MENU_FILE,
+    MENU_ENGINE,
+    MENU_OPTIONS,
+    MENU_PRESETS,
+    MENU_TUTORIAL,
+    MENU_COUNT,
+    MENU_NONE = MENU_COUNT, // a command that only a key or a call reaches
+};
+
+// The menu bar's names, indexed by EDITOR_MENU.
+juce::StringArray EditorMenuNames();
+// Every command id, in registration order: the rows, the lessons, the presets.
+void ListEditorCommands(juce::Array<juce::CommandID>& commands);
+// Leaves `result` untouched for an id that names no command.
+void DescribeEditorCommand(const QuillmoorAudioProcessorEditor& editor, juce::CommandID id,
+                           juce::ApplicationCommandInfo& result);
+// Does nothing for an id that names no command.
+void PerformEditorCommand(QuillmoorAudioProcessorEditor& editor, juce::CommandID id);
+juce::PopupMenu BuildEditorMenu(QuillmoorAudioProcessorEditor& editor, EDITOR_MENU menu);

@@ -2,9 +2,13 @@
 
 #include "BoxesComponent.h"
 #include "BramboldLookAndFeel.h"
+#include "BuiltInDocuments.h"
 #include "Diagnostics.h"
+#include "Dialogs.h"
+#include "EditorCommands.h"
 #include "Logo.h"
 #include "PluginProcessor.h"
+#include "ScriptFile.h"
 
 namespace
 {
@@ -19,6 +23,12 @@ constexpr int kTimerIntervalMs = 100;
 constexpr int kLogoX = 1137;
 constexpr int kLogoWidth = 127;
 constexpr int kLogoHeight = 30;
+const char* const kUnsavedChanges =
+    "You have unsaved changes in your source code. Do you wish to delete them?";
+const char* const kNewFileLabel = "<new file>";
+// Ticks of the editor's timer from a load to its recompile: the load's own
+// compile is wiped by the reset that goes with it.
+constexpr int32_t kLoadRecompileTicks = 3;
 
 struct PALETTE_ENTRY
 {
@@ -143,6 +153,41 @@ juce::ApplicationCommandTarget* QuillmoorAudioProcessorEditor::getNextCommandTar
     return nullptr;
 }
 
+void QuillmoorAudioProcessorEditor::getAllCommands(juce::Array<juce::CommandID>& commands)
+{
+    ListEditorCommands(commands);
+}
+
+void QuillmoorAudioProcessorEditor::getCommandInfo(juce::CommandID commandID,
+                                                   juce::ApplicationCommandInfo& result)
+{
+    DescribeEditorCommand(*this, commandID, result);
+}
+
+bool QuillmoorAudioProcessorEditor::perform(const InvocationInfo& info)
+{
+    PerformEditorCommand(*this, info.commandID);
+    return true;
+}
+
+juce::StringArray QuillmoorAudioProcessorEditor::getMenuBarNames()
+{
+    return EditorMenuNames();
+}
+
+juce::PopupMenu QuillmoorAudioProcessorEditor::getMenuForIndex(int topLevelMenuIndex,
+                                                               const juce::String&)
+{
+    if (topLevelMenuIndex < 0 || topLevelMenuIndex >= MENU_COUNT)
+        return {};
+    return BuildEditorMenu(*this, static_cast<EDITOR_MENU>(topLevelMenuIndex));
+}
+
+void QuillmoorAudioProcessorEditor::menuItemSelected(int, int)
+{
+    // Every item is a command item: its choice reaches perform.
+}
+
 void QuillmoorAudioProcessorEditor::SetBoxesPanelWidth(int width)
 {
     const int left = kPanelEdge - width;
@@ -183,33 +228,28 @@ void QuillmoorAudioProcessorEditor::timerCallback()
 
 void QuillmoorAudioProcessorEditor::UpdateFromProcessor()
 {
-    if (audioProcessor.repaintAll.exchange(false, std::memory_order_acquire))
+    switch (audioProcessor.TakeRepaint())
     {
-        audioProcessor.keyboardChanged.store(false, std::memory_order_relaxed);
+    case QuillmoorAudioProcessor::REPAINT_ALL:
         repaint();
-    }
-    else if (audioProcessor.keyboardChanged.exchange(false, std::memory_order_acquire))
-    {
+        break;
+    case QuillmoorAudioProcessor::REPAINT_KEYBOARD:
         keyboard.repaint();
+        break;
+    case QuillmoorAudioProcessor::REPAINT_NONE:
+        break;
     }
 
-    if (audioProcessor.boxListChanged.exchange(false, std::memory_order_acquire))
+    if (audioProcessor.TakeBoxListChange())
     {
-        bool listed = false;
         juce::String boxList;
-        {
-            const juce::ScopedLock sl(audioProcessor.boxListJsonLock);
-            listed = audioProcessor.boxListJson.contains(0);
-            if (listed)
-                boxList = audioProcessor.boxListJson[0];
-        }
-        if (listed)
+        if (audioProcessor.GetBoxList(boxList))
             boxesPanel->Rebuild(boxList);
         else
             boxesPanel->Clear();
     }
 
-    if (audioProcessor.scriptRestored.exchange(false, std::memory_order_acquire))
+    if (audioProcessor.TakeScriptRestored())
     {
         // Without this the editor would keep showing, and on its next
         // recompile send back, the text the host state replaced.
@@ -252,4 +292,168 @@ void QuillmoorAudioProcessorEditor::LoadDocumentText(const juce::String& text)
 void QuillmoorAudioProcessorEditor::LoadProcessorScript()
 {
     LoadDocumentText(FromUtf8(audioProcessor.GetScript()));
+}
+
+void QuillmoorAudioProcessorEditor::AskToDiscardChanges(
+    const juce::String& title, const juce::String& message,
+    std::function<void(QuillmoorAudioProcessorEditor&)> proceed)
+{
+    // Edits to a loaded lesson or preset are asked about too: they are as
+    // easily lost as any other.
+    if (!codeDocument.hasChangedSinceSavePoint())
+        proceed(*this);
+    else
+        AskOkCancel(*this, title, message, {}, {}, std::move(proceed));
+}
+
+void QuillmoorAudioProcessorEditor::NewScript()
+{
+    AskToDiscardChanges("New Script", "Delete the current script and reset the engine?",
+                        [](QuillmoorAudioProcessorEditor& editor)
+                        {
+                            editor.ResetToNewFile();
+                            editor.builtInIndex = -1;
+                            editor.filePath = {};
+                            editor.console.clear();
+                            editor.repaint();
+                        });
+}
+
+void QuillmoorAudioProcessorEditor::ResetToNewFile()
+{
+    audioProcessor.ResetEngine();
+    audioProcessor.SetScript({});
+    LoadProcessorScript();
+    codeDocument.setSavePoint();
+    documentLabel = kNewFileLabel;
+    builtInDocument = false;
+}
+
+void QuillmoorAudioProcessorEditor::OpenScript()
+{
+    AskToDiscardChanges(
+        "Open File", kUnsavedChanges,
+        [](QuillmoorAudioProcessorEditor& editor)
+        {
+            ChooseScriptFile(editor, "Open Brambold Script", juce::FileBrowserComponent::openMode,
+                             [](QuillmoorAudioProcessorEditor& chosenBy, const juce::File& chosen)
+                             { chosenBy.OpenScriptFile(chosen); });
+        });
+}
+
+void QuillmoorAudioProcessorEditor::OpenScriptFile(const juce::File& file)
+{
+    juce::String text;
+    if (!ReadScriptFile(file, text))
+    {
+        ShowWarning(*this, "Open File Error", "Unable to open " + file.getFullPathName());
+        return;
+    }
+    audioProcessor.ResetEngine();
+    audioProcessor.SetScript(text.toStdString());
+    LoadProcessorScript();
+    codeDocument.setSavePoint();
+    documentLabel = file.getFileName();
+    filePath = file.getFullPathName();
+    builtInDocument = false;
+    builtInIndex = -1;
+    recompileCountdown = kLoadRecompileTicks;
+}
+
+void QuillmoorAudioProcessorEditor::SaveScript()
+{
+    if (!WriteScriptFile(juce::File(filePath), codeDocument.getAllContent()))
+    {
+        ShowWarning(*this, "Save File Error", "Unable to save " + filePath);
+        return;
+    }
+    codeDocument.setSavePoint();
+    builtInDocument = false;
+}
+
+void QuillmoorAudioProcessorEditor::SaveScriptAs()
+{
+    ChooseScriptFile(*this, "Save Brambold Script",
+                     juce::FileBrowserComponent::saveMode |
+                         juce::FileBrowserComponent::warnAboutOverwriting,
+                     [](QuillmoorAudioProcessorEditor& editor, juce::File chosen)
+                     {
+                         if (chosen.getFileExtension().isNotEmpty())
+                         {
+                             editor.SaveScriptTo(chosen);
+                             return;
+                         }
+                         // A bare name gets the script extension; the chooser's overwrite
+                         // warning was about the bare name, so the file it now names is
+                         // asked about here.
+                         chosen = chosen.withFileExtension("bmb");
+                         if (!chosen.exists())
+                         {
+                             editor.SaveScriptTo(chosen);
+                             return;
+                         }
+                         AskOkCancel(editor, "File already exists",
+                                     "There's already a file called: " + chosen.getFullPathName() +
+                                         "\n\nAre you sure you want to overwrite it?",
+                                     "Overwrite", "Cancel",
+                                     [chosen](QuillmoorAudioProcessorEditor& asked)
+                                     { asked.SaveScriptTo(chosen); });
+                     });
+}
+
+void QuillmoorAudioProcessorEditor::SaveScriptTo(const juce::File& file)
+{
+    filePath = file.getFullPathName();
+    documentLabel = file.getFileName();
+    SaveScript();
+    // The new name shows even when the save failed.
+    repaint();
+    builtInDocument = false;
+    builtInIndex = -1;
+}
+
+void QuillmoorAudioProcessorEditor::LoadBuiltInDocument(const std::vector<BUILT_IN_DOCUMENT>& list,
+                                                        int index)
+{
+    const BUILT_IN_DOCUMENT entry = list[static_cast<size_t>(index)];
+    AskToDiscardChanges("Load Built-in Document (Tutorial or Preset)", kUnsavedChanges,
+                        [entry, index](QuillmoorAudioProcessorEditor& editor)
+                        {
+                            editor.audioProcessor.ResetEngine();
+                            editor.audioProcessor.SetScript(entry.scriptText);
+                            editor.LoadDocumentText(juce::String::fromUTF8(entry.scriptText));
+                            editor.codeDocument.setSavePoint();
+                            editor.documentLabel = juce::String::fromUTF8(entry.title);
+                            editor.builtInDocument = true;
+                            editor.filePath = {};
+                            editor.builtInIndex = index;
+                            editor.recompileCountdown = kLoadRecompileTicks;
+                        });
+}
+
+void QuillmoorAudioProcessorEditor::ConfirmQuit()
+{
+    // Ending the message loop of a host would end the host.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+    AskOkCancel(*this, "Exit", "Do you really wish to quit?", "Eyup", "Nope",
+                [](QuillmoorAudioProcessorEditor&)
+                { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+}
+
+void QuillmoorAudioProcessorEditor::ShowAboutBox()
+{
+    ShowMessage(
+        *this, juce::MessageBoxIconType::InfoIcon, "About Brambold",
+        AboutText(audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone), {});
+}
+
+void QuillmoorAudioProcessorEditor::Recompile()
+{
+    audioProcessor.SetScript(codeDocument.getAllContent().toStdString());
+}
+
+void QuillmoorAudioProcessorEditor::StopSound()
+{
+    audioProcessor.StopAllSounds();
 }

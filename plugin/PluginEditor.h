@@ -38,7 +38,7 @@ public:
 
     // Ends the chain of command targets.
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    // Commands and menus (EditorCommands.cpp).
+    // Commands and menus, from the table in EditorCommands.cpp.
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
@@ -64,7 +64,7 @@ public:
     // a file, a lesson): one that Undo cannot take back to what stood before.
     void LoadDocumentText(const juce::String& text);
 
-    // Script documents and dialogs (ScriptDocuments.cpp).
+    // Script documents and dialogs.
     void NewScript();
     void ResetToNewFile();
     void OpenScript();

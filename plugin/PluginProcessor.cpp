@@ -319,8 +319,7 @@ void QuillmoorAudioProcessor::ForgetEditorMarks()
     keyboardChanged.store(false);
     boxListChanged.store(false);
     scriptRestored.store(false);
-    for (auto& key : litKeys)
-        key.store(false);
+    ClearLitKeys();
     int note = 0;
     while (PopCapturedNote(note))
     {
@@ -388,16 +387,72 @@ void QuillmoorAudioProcessor::setStateInformation(const void* data, int sizeInBy
 
 float QuillmoorAudioProcessor::GetBoxHue(const juce::String& boxName)
 {
-    {
-        const juce::ScopedLock sl(boxHuesLock);
-        if (!boxHues.contains(boxName))
-        {
-            boxHues.set(boxName, nextHue);
-            nextHue += kHueStep;
-        }
-    }
     const juce::ScopedLock sl(boxHuesLock);
+    if (!boxHues.contains(boxName))
+    {
+        boxHues.set(boxName, nextHue);
+        nextHue += kHueStep;
+    }
     return boxHues[boxName];
+}
+
+juce::String QuillmoorAudioProcessor::GetNoteBoxName(int note) const
+{
+    const juce::ScopedLock sl(noteToBoxNameLock);
+    return noteToBoxName[note];
+}
+
+bool QuillmoorAudioProcessor::IsBoxBound(const juce::String& boxName) const
+{
+    const juce::ScopedLock sl(boundBoxNamesLock);
+    return boundBoxNames.contains(boxName);
+}
+
+bool QuillmoorAudioProcessor::GetBoxList(juce::String& text) const
+{
+    const juce::ScopedLock sl(boxListJsonLock);
+    if (!boxListJson.contains(0))
+        return false;
+    text = boxListJson[0];
+    return true;
+}
+
+QuillmoorAudioProcessor::EDITOR_REPAINT QuillmoorAudioProcessor::TakeRepaint()
+{
+    if (repaintAll.exchange(false, std::memory_order_acquire))
+    {
+        keyboardChanged.store(false, std::memory_order_relaxed);
+        return REPAINT_ALL;
+    }
+    if (keyboardChanged.exchange(false, std::memory_order_acquire))
+        return REPAINT_KEYBOARD;
+    return REPAINT_NONE;
+}
+
+bool QuillmoorAudioProcessor::TakeBoxListChange()
+{
+    return boxListChanged.exchange(false, std::memory_order_acquire);
+}
+
+bool QuillmoorAudioProcessor::TakeScriptRestored()
+{
+    return scriptRestored.exchange(false, std::memory_order_acquire);
+}
+
+bool QuillmoorAudioProcessor::IsKeyLit(int note) const
+{
+    return litKeys[static_cast<size_t>(note)].load();
+}
+
+void QuillmoorAudioProcessor::LightKey(int note, bool lit)
+{
+    litKeys[static_cast<size_t>(note)].store(lit);
+}
+
+void QuillmoorAudioProcessor::ClearLitKeys()
+{
+    for (auto& key : litKeys)
+        key.store(false);
 }
 
 void QuillmoorAudioProcessor::QueueBoxTrigger(

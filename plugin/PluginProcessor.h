@@ -57,8 +57,16 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // Message thread.
+    // What the editor reads and changes, on the message thread. Each call
+    // takes at most one lock, for one lookup or change, so no caller ever
+    // holds two of them.
     float GetBoxHue(const juce::String& boxName);
+    // The name of the box bound to the note; empty when none is.
+    juce::String GetNoteBoxName(int note) const;
+    bool IsBoxBound(const juce::String& boxName) const;
+    // The latest box list text; false when the engine has sent none since
+    // the last reset.
+    bool GetBoxList(juce::String& text) const;
     void QueueBoxTrigger(const juce::String& boxName,
                          const std::vector<std::pair<juce::String, juce::String>>& parameters,
                          int note, double velocity);
@@ -74,31 +82,28 @@ public:
     // The next note that entry mode captured for the open editor to type
     // (its name and a space at the caret); false when none waits.
     bool PopCapturedNote(int& note);
+    bool IsNoteNameEntry() const { return noteNameEntry.load(); }
+    void ToggleNoteNameEntry() { noteNameEntry.store(!noteNameEntry.load()); }
 
-    // Shared with the editor, each under its own lock held for one insertion
-    // or lookup.
-    juce::HashMap<int, juce::String> noteToBoxName;
-    juce::CriticalSection noteToBoxNameLock;
-    juce::SortedSet<juce::String> boundBoxNames;
-    juce::CriticalSection boundBoxNamesLock;
-    juce::HashMap<int, juce::String> boxListJson; // key 0: the latest box list
-    juce::CriticalSection boxListJsonLock;
+    // The open editor's marks, each cleared as it is taken.
+    enum EDITOR_REPAINT
+    {
+        REPAINT_NONE,
+        REPAINT_KEYBOARD,
+        REPAINT_ALL, // the keyboard with the rest
+    };
+    EDITOR_REPAINT TakeRepaint();
+    bool TakeBoxListChange();
+    // True once after the host restored a script while the editor was open.
+    bool TakeScriptRestored();
+
+    // The on-screen keyboard's lit keys, which the audio thread lights too.
+    bool IsKeyLit(int note) const;
+    void LightKey(int note, bool lit);
+    void ClearLitKeys();
 
     std::unique_ptr<CEngine> engine;
     std::unique_ptr<CMidiNoteTracker> noteTracker;
-
-    std::atomic<bool> noteNameEntry{false};
-
-    // Marks for the open editor: set with release order, taken by its timer
-    // with an acquiring exchange. A new editor starts with all of them clear.
-    std::atomic<bool> repaintAll{false};
-    std::atomic<bool> keyboardChanged{false};
-    std::atomic<bool> boxListChanged{false};
-    // The host restored a script while the editor was open: the editor
-    // reloads its text and relabels itself, so a later recompile cannot send
-    // its stale text.
-    std::atomic<bool> scriptRestored{false};
-    std::array<std::atomic<bool>, 128> litKeys{};
 
 private:
     struct BLOCK_STATE;
@@ -113,6 +118,28 @@ private:
 
     void handleAsyncUpdate() override;
     void componentBeingDeleted(juce::Component& component) override;
+
+    // Shared with the audio thread, each under its own lock held for one
+    // insertion or lookup.
+    juce::HashMap<int, juce::String> noteToBoxName;
+    mutable juce::CriticalSection noteToBoxNameLock;
+    juce::SortedSet<juce::String> boundBoxNames;
+    mutable juce::CriticalSection boundBoxNamesLock;
+    juce::HashMap<int, juce::String> boxListJson; // key 0: the latest box list
+    mutable juce::CriticalSection boxListJsonLock;
+
+    std::atomic<bool> noteNameEntry{false};
+
+    // Marks for the open editor: set with release order, taken by its timer
+    // with an acquiring exchange. A new editor starts with all of them clear.
+    std::atomic<bool> repaintAll{false};
+    std::atomic<bool> keyboardChanged{false};
+    std::atomic<bool> boxListChanged{false};
+    // The host restored a script while the editor was open: the editor
+    // reloads its text and relabels itself, so a later recompile cannot send
+    // its stale text.
+    std::atomic<bool> scriptRestored{false};
+    std::array<std::atomic<bool>, 128> litKeys{};
 
     juce::HashMap<juce::String, BOX_TRIGGER> pendingTriggers;
     juce::CriticalSection pendingTriggersLock;

@@ -9,12 +9,5 @@ bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBRAMBOLD_WITH_PLUGIN=ON
 program=build/release/targets/Quillmoor_artefacts/Release/Standalone/QuillmoorStandalone
 
-targets=$(cmake --build build/release --target help)
-if ! grep -qw Quillmoor_Standalone <<<"$targets"; then
-    echo "start: the build defines no Quillmoor_Standalone target yet; building what exists"
-    cmake --build build/release -j "$(nproc)"
-    exit 1
-fi
-
 cmake --build build/release -j "$(nproc)" --target Quillmoor_Standalone
 exec "$program" "$@"

@@ -23,12 +23,6 @@ void MakeTransparent(juce::Label& label)
 {
     label.setColour(juce::Label::backgroundColourId, juce::Colour(0x00000000u));
 }
-
-bool IsBound(QuillmoorAudioProcessor& processor, const juce::String& name)
-{
-    const juce::ScopedLock sl(processor.boundBoxNamesLock);
-    return processor.boundBoxNames.contains(name);
-}
 } // namespace
 
 CBoxesComponent::CBoxesComponent(QuillmoorAudioProcessorEditor* owner) : editor(owner)
@@ -88,7 +82,7 @@ void CBoxesComponent::Rebuild(const juce::String& boxListText)
             int x = kRowStartX;
             auto& fields = parameterEditors[name.toStdString()];
             fields.clear();
-            if (IsBound(processor, name))
+            if (processor.IsBoxBound(name))
             {
                 auto* midiLabel = AddOwnedChild(new juce::Label({}, "MIDI"));
                 midiLabel->setBounds(x, y, kMidiWidth, kRowHeight);

@@ -27,11 +27,9 @@ juce::uint8 Lighten(juce::uint8 component)
 } // namespace
 
 CBramboldKeyboard::CBramboldKeyboard(QuillmoorAudioProcessor& owner)
-    : juce::MidiKeyboardComponent(sharedKeyboardState, horizontalKeyboard), processor(&owner),
-      litKeys(owner.litKeys)
+    : juce::MidiKeyboardComponent(sharedKeyboardState, horizontalKeyboard), processor(&owner)
 {
-    for (auto& key : litKeys)
-        key.store(false);
+    processor->ClearLitKeys();
     setMidiChannelsToDisplay(kAllChannels);
 }
 
@@ -39,14 +37,9 @@ CBramboldKeyboard::~CBramboldKeyboard() = default;
 
 juce::Colour CBramboldKeyboard::GetKeyColour(int note, bool isBlack)
 {
-    juce::String boxName;
-    {
-        const juce::ScopedLock sl(processor->noteToBoxNameLock);
-        boxName = processor->noteToBoxName[note];
-    }
+    const juce::String boxName = processor->GetNoteBoxName(note);
     if (boxName.isEmpty())
         return juce::Colour(isBlack ? 0xFF000000u : 0xFFFFFFFFu);
-    // The hue lock is taken only after the map's lock is released.
     const float hue = std::fmod(processor->GetBoxHue(boxName), 1.0f);
     return isBlack ? juce::Colour(hue, 0.6f, 0.3f, static_cast<juce::uint8>(255))
                    : juce::Colour(hue, 0.4f, 0.8f, static_cast<juce::uint8>(255));
@@ -57,7 +50,7 @@ void CBramboldKeyboard::drawWhiteNote(int midiNoteNumber, juce::Graphics& g,
                                       juce::Colour lineColour, juce::Colour textColour)
 {
     juce::Colour fill = GetKeyColour(midiNoteNumber, false);
-    if (litKeys[static_cast<size_t>(midiNoteNumber)].load())
+    if (processor->IsKeyLit(midiNoteNumber))
         fill = juce::Colour::fromRGBA(Darken(fill.getRed()), Darken(fill.getGreen()),
                                       Darken(fill.getBlue()), fill.getAlpha());
     g.setColour(fill);
@@ -76,7 +69,7 @@ void CBramboldKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g,
                                       juce::Colour noteFillColour)
 {
     juce::Colour fill = GetKeyColour(midiNoteNumber, true);
-    if (litKeys[static_cast<size_t>(midiNoteNumber)].load())
+    if (processor->IsKeyLit(midiNoteNumber))
         fill = juce::Colour::fromRGBA(Lighten(fill.getRed()), Lighten(fill.getGreen()),
                                       Lighten(fill.getBlue()), fill.getAlpha());
     g.setColour(fill);
@@ -89,14 +82,14 @@ void CBramboldKeyboard::StartMouseNote(int note)
 {
     mouseNote = note;
     processor->NoteOn(note);
-    litKeys[static_cast<size_t>(note)].store(true);
+    processor->LightKey(note, true);
     repaint();
 }
 
 void CBramboldKeyboard::ReleaseMouseNote()
 {
     processor->NoteOff(mouseNote);
-    litKeys[static_cast<size_t>(mouseNote)].store(false);
+    processor->LightKey(mouseNote, false);
 }
 
 bool CBramboldKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent&)

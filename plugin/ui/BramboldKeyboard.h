@@ -2,9 +2,6 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <array>
-#include <atomic>
-
 class QuillmoorAudioProcessor;
 
 // The one keyboard state of the process. Every on-screen keyboard is built on
@@ -38,9 +35,6 @@ public:
     QuillmoorAudioProcessor* processor;
     int mouseNote = -1;     // the note the mouse started and has not released
     bool latchKeys = false; // mouse-up leaves the note sounding
-    // Keys drawn lit. The audio thread lights them too, and must reach them
-    // without touching the component, so they live in the processor.
-    std::array<std::atomic<bool>, 128>& litKeys;
 
 private:
     void StartMouseNote(int note);

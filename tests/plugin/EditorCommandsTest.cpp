@@ -152,7 +152,7 @@ TEST_F(EditorTest, ListsCommandsInTheirOrderPreviousLessonBeforeNext)
 
 TEST_F(EditorTest, PluginMenus)
 {
-    ASSERT_NE(processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_NE(processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
     EXPECT_EQ(editor->getMenuBarNames(),
               juce::StringArray({"File", "Engine", "Options", "Presets", "Tutorial"}));
     EXPECT_THAT(Menu(0), ElementsAre("New (ctrl + N)", "---", "Open... (ctrl + O)",
@@ -220,8 +220,7 @@ class ToggleTest : public EditorTest, public ::testing::WithParamInterface<TOGGL
 protected:
     bool Value() const
     {
-        return GetParam().id == ACTION_LATCH_KEYS ? editor->latchKeys
-                                                  : processor->noteNameEntry.load();
+        return GetParam().id == ACTION_LATCH_KEYS ? editor->latchKeys : processor.IsNoteNameEntry();
     }
     bool Ticked()
     {
@@ -279,7 +278,7 @@ TEST_P(RequestTest, CommandReachesTheEngineThroughTheNextBlockAndKeepsTheDocumen
     PumpMessages();
     EXPECT_THAT(OpenAlerts(), IsEmpty());
     EXPECT_EQ(State(), before);
-    EXPECT_THAT(TakeBlockCommands(*processor), ElementsAreArray(GetParam().commands));
+    EXPECT_THAT(TakeBlockCommands(processor), ElementsAreArray(GetParam().commands));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,19 +297,17 @@ TEST_F(EditorTest, UnknownIdsArePerformedAsDoneWithoutEffect)
          {0x2007, 0x20FD, ACTION_LESSON_BASE + 15, ACTION_PRESET_BASE + 23, 0, -1})
         EXPECT_TRUE(editor->perform(juce::ApplicationCommandTarget::InvocationInfo(id)))
             << std::hex << id;
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_F(EditorTest, ResetTheEngineForgetsWhatTheProcessorKnewOfTheScript)
 {
-    {
-        const juce::ScopedLock sl(processor->boxListJsonLock);
-        processor->boxListJson.set(0, "[]");
-    }
+    DeliverMessage(MSG_BOX_LIST, "[]");
+    juce::String boxList;
+    ASSERT_TRUE(processor.GetBoxList(boxList));
     Invoke(ACTION_RESET_ENGINE);
-    EXPECT_TRUE(processor->IsResetPending());
-    const juce::ScopedLock sl(processor->boxListJsonLock);
-    EXPECT_FALSE(processor->boxListJson.contains(0));
+    EXPECT_TRUE(processor.IsResetPending());
+    EXPECT_FALSE(processor.GetBoxList(boxList));
 }
 
 namespace
@@ -411,7 +408,7 @@ TEST_F(EditorTest, LessonsAndPresetsLoadTheirEntry)
         expected.recompileCountdown = 3;
         EXPECT_EQ(State(), expected);
         // The block compiles the entry and then resets, which undoes the compile.
-        EXPECT_THAT(TakeBlockCommands(*processor),
+        EXPECT_THAT(TakeBlockCommands(processor),
                     ElementsAre(std::string("compile ") + c.entry.scriptText, "reset"));
     }
 }

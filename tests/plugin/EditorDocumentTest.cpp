@@ -2,7 +2,8 @@
 // typed at the caret, the compile log, and editors that come and go while
 // the processor lives.
 
-#include "EditorWindowFixture.h"
+#include "BoxesComponent.h"
+#include "EditorTestSupport.h"
 
 namespace
 {
@@ -27,8 +28,8 @@ TEST_P(EditorFirstPaintTest, LoadsTheProcessorsScriptOnceAndUndoKeepsIt)
 
     Snapshot();
     EXPECT_EQ(DocumentText(), paint.script);
-    EXPECT_EQ(Editor().codeDocument.hasChangedSinceSavePoint(), paint.changed);
-    EXPECT_FALSE(Editor().codeDocument.getUndoManager().canUndo());
+    EXPECT_EQ(editor->codeDocument.hasChangedSinceSavePoint(), paint.changed);
+    EXPECT_FALSE(editor->codeDocument.getUndoManager().canUndo());
 
     processor.SetScript("later");
     Snapshot();
@@ -44,30 +45,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorWindowTest, TypingAfterALoadUndoesBackToTheLoadedText)
 {
-    Editor().LoadDocumentText("abc");
-    Editor().codeEditor.moveCaretToEnd(false);
-    Editor().InsertTextAtCaret("d");
-    Editor().codeDocument.undo();
+    editor->LoadDocumentText("abc");
+    editor->codeEditor.moveCaretToEnd(false);
+    editor->InsertTextAtCaret("d");
+    editor->codeDocument.undo();
     EXPECT_EQ(DocumentText(), "abc");
-    Editor().codeDocument.undo();
+    editor->codeDocument.undo();
     EXPECT_EQ(DocumentText(), "abc");
 }
 
 TEST_F(EditorWindowTest, InsertedNoteNameReplacesTheSelection)
 {
-    Editor().LoadDocumentText("a xx b");
-    Editor().codeEditor.selectRegion(juce::CodeDocument::Position(Editor().codeDocument, 2),
-                                     juce::CodeDocument::Position(Editor().codeDocument, 4));
-    Editor().InsertNoteName(61);
+    editor->LoadDocumentText("a xx b");
+    editor->codeEditor.selectRegion(juce::CodeDocument::Position(editor->codeDocument, 2),
+                                    juce::CodeDocument::Position(editor->codeDocument, 4));
+    editor->InsertNoteName(61);
     EXPECT_EQ(DocumentText(), "a C#4  b");
-    EXPECT_EQ(Editor().codeEditor.getCaretPos().getPosition(), 6);
+    EXPECT_EQ(editor->codeEditor.getCaretPos().getPosition(), 6);
 }
 
 TEST_F(EditorWindowTest, ConsoleShowsTheStatusTextWhateverTheMessageId)
 {
-    Editor().console.setText("old");
-    Editor().handleCommandMessage(0);
-    EXPECT_EQ(Editor().console.getText(), "");
+    editor->console.setText("old");
+    editor->handleCommandMessage(0);
+    EXPECT_EQ(editor->console.getText(), "");
 
     processor.SetScript("tone = { @loop sqr(8) }\n");
     RunBlock(1);
@@ -75,9 +76,9 @@ TEST_F(EditorWindowTest, ConsoleShowsTheStatusTextWhateverTheMessageId)
     ASSERT_TRUE(log.contains("Compilation successful")) << log;
     for (int id : {0, 1, 12345})
     {
-        Editor().console.clear();
-        Editor().handleCommandMessage(id);
-        EXPECT_EQ(Editor().console.getText(), log);
+        editor->console.clear();
+        editor->handleCommandMessage(id);
+        EXPECT_EQ(editor->console.getText(), log);
     }
 }
 
@@ -85,17 +86,17 @@ TEST_F(EditorWindowTest, ANewEditorStartsFromTheProcessorNotFromTheLastEditor)
 {
     processor.SetScript("kept");
     Snapshot();
-    Editor().InsertTextAtCaret("typed ");
-    Editor().recompileCountdown = 2;
-    Editor().documentLabel = "x.bmb";
-    processor.keyboardChanged = true;
+    editor->InsertTextAtCaret("typed ");
+    editor->recompileCountdown = 2;
+    editor->documentLabel = "x.bmb";
+    RunBlock(0, NoteOnAt(62, 100, 0)); // marks the keyboard
     hosted.Close();
 
     CHostedEditor reopened(processor);
-    auto& editor = dynamic_cast<QuillmoorAudioProcessorEditor&>(*reopened.Get());
-    EXPECT_EQ(editor.documentLabel, "<new instance>");
-    EXPECT_EQ(editor.recompileCountdown, 0);
-    EXPECT_FALSE(processor.keyboardChanged.load());
-    editor.createComponentSnapshot(editor.getLocalBounds());
-    EXPECT_EQ(editor.codeDocument.getAllContent(), "kept");
+    auto& reopenedEditor = dynamic_cast<QuillmoorAudioProcessorEditor&>(*reopened.Get());
+    EXPECT_EQ(reopenedEditor.documentLabel, "<new instance>");
+    EXPECT_EQ(reopenedEditor.recompileCountdown, 0);
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
+    reopenedEditor.createComponentSnapshot(reopenedEditor.getLocalBounds());
+    EXPECT_EQ(reopenedEditor.codeDocument.getAllContent(), "kept");
 }

@@ -2,7 +2,8 @@
 // palette and what it paints.
 
 #include "BramboldLookAndFeel.h"
-#include "EditorWindowFixture.h"
+#include "BoxesComponent.h"
+#include "EditorTestSupport.h"
 #include "Logo.h"
 #include "PixelAssertions.h"
 
@@ -49,16 +50,15 @@ TEST_P(EditorPanelWidthTest, CodeEditorAndConsoleMakeRoomForThePanel)
     }
 
     const int left = 1272 - panel.panelWidth;
-    const QuillmoorAudioProcessorEditor& editor = Editor();
-    EXPECT_EQ(editor.codeEditor.getBounds(), juce::Rectangle<int>(0, 30, left, 600));
-    EXPECT_EQ(editor.console.getBounds(), juce::Rectangle<int>(0, 630, left, 30));
-    EXPECT_EQ(editor.boxesViewport.getBounds(),
+    EXPECT_EQ(editor->codeEditor.getBounds(), juce::Rectangle<int>(0, 30, left, 600));
+    EXPECT_EQ(editor->console.getBounds(), juce::Rectangle<int>(0, 630, left, 30));
+    EXPECT_EQ(editor->boxesViewport.getBounds(),
               juce::Rectangle<int>(left, 30, panel.panelWidth + 8, 630));
     // Nothing else moves.
-    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(0, 0, 1280, 720));
-    EXPECT_EQ(editor.menuBar.getBounds(), juce::Rectangle<int>(0, 2, 420, 26));
-    EXPECT_EQ(editor.windowDragger.getBounds(), juce::Rectangle<int>(0, 0, 1920, 30));
-    EXPECT_EQ(editor.keyboard.getBounds(), juce::Rectangle<int>(0, 660, 1280, 60));
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 1280, 720));
+    EXPECT_EQ(editor->menuBar.getBounds(), juce::Rectangle<int>(0, 2, 420, 26));
+    EXPECT_EQ(editor->windowDragger.getBounds(), juce::Rectangle<int>(0, 0, 1920, 30));
+    EXPECT_EQ(editor->keyboard.getBounds(), juce::Rectangle<int>(0, 660, 1280, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,21 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorWindowTest, OpensWithAnEmptyPanelStripAndTheKeyboardAcrossTheWindow)
 {
-    QuillmoorAudioProcessorEditor& editor = Editor();
-    EXPECT_EQ(editor.codeEditor.getBounds(), juce::Rectangle<int>(0, 30, 1272, 600));
-    EXPECT_EQ(editor.boxesViewport.getBounds(), juce::Rectangle<int>(1272, 30, 8, 630));
+    EXPECT_EQ(editor->codeEditor.getBounds(), juce::Rectangle<int>(0, 30, 1272, 600));
+    EXPECT_EQ(editor->boxesViewport.getBounds(), juce::Rectangle<int>(1272, 30, 8, 630));
     // A click on the menus reaches the menu bar, anywhere else in the top
     // 30 pixels the title strip.
-    editor.setVisible(true);
-    EXPECT_EQ(editor.getComponentAt(10, 10), &editor.menuBar);
-    EXPECT_EQ(editor.getComponentAt(600, 10), &editor.windowDragger);
-    EXPECT_EQ(editor.getComponentAt(1200, 10), &editor.windowDragger);
+    editor->setVisible(true);
+    EXPECT_EQ(editor->getComponentAt(10, 10), &editor->menuBar);
+    EXPECT_EQ(editor->getComponentAt(600, 10), &editor->windowDragger);
+    EXPECT_EQ(editor->getComponentAt(1200, 10), &editor->windowDragger);
     // The 75 white keys of all 128 notes fill the 1280 pixels.
-    EXPECT_NEAR(editor.keyboard.getTotalKeyboardWidth(), 1280.0f, 0.1f);
-    EXPECT_EQ(editor.keyboard.getRangeStart(), 0);
-    EXPECT_EQ(editor.keyboard.getRangeEnd(), 127);
-    EXPECT_EQ(editor.boxesViewport.getViewedComponent(),
-              static_cast<juce::Component*>(editor.boxesPanel.get()));
+    EXPECT_NEAR(editor->keyboard.getTotalKeyboardWidth(), 1280.0f, 0.1f);
+    EXPECT_EQ(editor->keyboard.getRangeStart(), 0);
+    EXPECT_EQ(editor->keyboard.getRangeEnd(), 127);
+    EXPECT_EQ(editor->boxesViewport.getViewedComponent(),
+              static_cast<juce::Component*>(editor->boxesPanel.get()));
 }
 
 TEST_F(EditorWindowTest, PaletteIsSetOnTheSharedLookAndFeel)
@@ -108,7 +107,7 @@ TEST_F(EditorWindowTest, PaletteIsSetOnTheSharedLookAndFeel)
         {juce::ScrollBar::thumbColourId, 0xFF787878},
         {juce::TextButton::buttonColourId, 0xFF3C3C3C},
     };
-    EXPECT_EQ(&Editor().getLookAndFeel(), &sharedLookAndFeel());
+    EXPECT_EQ(&editor->getLookAndFeel(), &sharedLookAndFeel());
     EXPECT_NE(&juce::LookAndFeel::getDefaultLookAndFeel(), &sharedLookAndFeel());
     for (const PALETTE_CASE& entry : palette)
         EXPECT_EQ(sharedLookAndFeel().findColour(entry.colourId).getARGB(), entry.argb)

@@ -1,7 +1,8 @@
 // What the editor's 100 ms timer does with each tick: the delayed recompile,
 // the first focus, and the marks and hand-overs the audio side leaves.
 
-#include "EditorWindowFixture.h"
+#include "BoxesComponent.h"
+#include "EditorTestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -10,8 +11,8 @@ using ::testing::IsEmpty;
 
 TEST_F(EditorWindowTest, CountdownOfThreeRecompilesTheDocumentOnTheThirdTick)
 {
-    Editor().LoadDocumentText("doc");
-    Editor().recompileCountdown = 3;
+    editor->LoadDocumentText("doc");
+    editor->recompileCountdown = 3;
 
     Tick(2);
     RunBlock(0);
@@ -25,7 +26,7 @@ TEST_F(EditorWindowTest, CountdownOfThreeRecompilesTheDocumentOnTheThirdTick)
     Tick(3);
     RunBlock(0);
     EXPECT_THAT(TakeCommands(), IsEmpty());
-    EXPECT_EQ(Editor().recompileCountdown, 0);
+    EXPECT_EQ(editor->recompileCountdown, 0);
 }
 
 TEST_F(EditorWindowTest, LoadedScriptIsCompiledAgainOnlyAfterItsResetReachedTheEngine)
@@ -33,10 +34,10 @@ TEST_F(EditorWindowTest, LoadedScriptIsCompiledAgainOnlyAfterItsResetReachedTheE
     // A load as the document commands make it, while the host sends no blocks.
     processor.ResetEngine();
     processor.SetScript("doc");
-    Editor().LoadDocumentText("doc");
-    Editor().recompileCountdown = 3;
+    editor->LoadDocumentText("doc");
+    editor->recompileCountdown = 3;
     Tick(5);
-    EXPECT_EQ(Editor().recompileCountdown, 1);
+    EXPECT_EQ(editor->recompileCountdown, 1);
 
     // The block compiles, then resets, which wipes that compile ...
     RunBlock(0);
@@ -51,33 +52,32 @@ TEST_F(EditorWindowTest, FirstTickFocusesTheCodeEditorAndLaterTicksLeaveTheFocus
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "needs a display";
-    QuillmoorAudioProcessorEditor& editor = Editor();
-    editor.addToDesktop(0);
-    editor.setVisible(true);
-    editor.toFront(true);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    editor->toFront(true);
 
-    editor.console.grabKeyboardFocus();
-    ASSERT_TRUE(editor.console.hasKeyboardFocus(false));
+    editor->console.grabKeyboardFocus();
+    ASSERT_TRUE(editor->console.hasKeyboardFocus(false));
     Tick();
-    EXPECT_TRUE(editor.codeEditor.hasKeyboardFocus(false));
+    EXPECT_TRUE(editor->codeEditor.hasKeyboardFocus(false));
 
-    editor.console.grabKeyboardFocus();
+    editor->console.grabKeyboardFocus();
     Tick(2);
-    EXPECT_TRUE(editor.console.hasKeyboardFocus(false));
-    editor.removeFromDesktop();
+    EXPECT_TRUE(editor->console.hasKeyboardFocus(false));
+    editor->removeFromDesktop();
 }
 
 TEST_F(EditorWindowTest, TickTakesTheRepaintMarks)
 {
-    processor.repaintAll = true;
-    processor.keyboardChanged = true;
+    // A binding marks the whole editor, a lit key the keyboard.
+    processor.engine->PushMessage(MSG_NOTE_BINDING, "tone", 60);
+    RunBlock(1, NoteOnAt(62, 100, 0));
     Tick();
-    EXPECT_FALSE(processor.repaintAll.load());
-    EXPECT_FALSE(processor.keyboardChanged.load());
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
 
-    processor.keyboardChanged = true;
+    RunBlock(1, NoteOnAt(62, 0, 0));
     Tick();
-    EXPECT_FALSE(processor.keyboardChanged.load());
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
 }
 
 TEST_F(EditorWindowTest, CompileFillsTheBoxesPanelAndResetEmptiesIt)
@@ -85,37 +85,37 @@ TEST_F(EditorWindowTest, CompileFillsTheBoxesPanelAndResetEmptiesIt)
     processor.SetScript("beep:%a = { dur(10) { sqr(%a) } }\n");
     RunBlock(1);
     Tick();
-    ASSERT_EQ(Editor().boxesPanel->parameterEditors.count("beep"), 1u);
-    EXPECT_EQ(Editor().boxesViewport.getWidth(), 200 + 8);
+    ASSERT_EQ(editor->boxesPanel->parameterEditors.count("beep"), 1u);
+    EXPECT_EQ(editor->boxesViewport.getWidth(), 200 + 8);
 
     processor.ResetEngine();
     Tick();
-    EXPECT_TRUE(Editor().boxesPanel->parameterEditors.empty());
-    EXPECT_EQ(Editor().boxesViewport.getWidth(), 8);
+    EXPECT_TRUE(editor->boxesPanel->parameterEditors.empty());
+    EXPECT_EQ(editor->boxesViewport.getWidth(), 8);
 }
 
 TEST_F(EditorWindowTest, HostRestoreReloadsTheTextSoARecompileSendsTheRestoredScript)
 {
-    Editor().LoadDocumentText("old");
+    editor->LoadDocumentText("old");
     processor.setStateInformation("new", 3);
     Tick();
-    EXPECT_EQ(Editor().documentLabel, "Script stored in your DAW session");
+    EXPECT_EQ(editor->documentLabel, "Script stored in your DAW session");
     EXPECT_EQ(DocumentText(), "new");
-    Editor().codeDocument.undo();
+    editor->codeDocument.undo();
     EXPECT_EQ(DocumentText(), "new");
 
     RunBlock(0);
     TakeCommands();
-    Editor().Recompile();
+    editor->Recompile();
     RunBlock(0);
     EXPECT_THAT(TakeCommands(), ElementsAre("compile new"));
 }
 
 TEST_F(EditorWindowTest, EntryModeTypesTheBlocksLastNoteNameAtTheCaret)
 {
-    Editor().LoadDocumentText("ab");
-    Editor().codeEditor.moveCaretTo(juce::CodeDocument::Position(Editor().codeDocument, 1), false);
-    processor.noteNameEntry = true;
+    editor->LoadDocumentText("ab");
+    editor->codeEditor.moveCaretTo(juce::CodeDocument::Position(editor->codeDocument, 1), false);
+    processor.ToggleNoteNameEntry();
     juce::MidiBuffer midi = NoteOnAt(64, 100, 0);
     Add(midi, juce::MidiMessage::noteOn(1, 67, static_cast<juce::uint8>(90)), 1);
     RunBlock(4, midi);

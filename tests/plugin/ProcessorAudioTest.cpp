@@ -5,9 +5,13 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <string>
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 
 namespace
 {
@@ -22,6 +26,16 @@ protected:
         RunBlock(1);
     }
 };
+
+// Every note bound to a box, with the box's name.
+std::map<int, std::string> BoundNotes(const QuillmoorAudioProcessor& processor)
+{
+    std::map<int, std::string> bound;
+    for (int note = 0; note < 128; ++note)
+        if (const juce::String name = processor.GetNoteBoxName(note); name.isNotEmpty())
+            bound[note] = name.toStdString();
+    return bound;
+}
 
 int FirstSounding(const std::vector<float>& samples)
 {
@@ -101,24 +115,20 @@ TEST_F(ProcessorAudioTest, CompileFillsTheSharedMapsAndMarksTheOpenEditor)
 
     EXPECT_THAT(processor.GetStatusText(),
                 HasSubstr("Compilation successful. Parsed 1 boxes and 1 commands.\n"));
-    {
-        const juce::ScopedLock sl(processor.noteToBoxNameLock);
-        EXPECT_EQ(processor.noteToBoxName.size(), 2);
-        EXPECT_EQ(processor.noteToBoxName[60], "tone");
-        EXPECT_EQ(processor.noteToBoxName[61], "tone");
-    }
-    EXPECT_EQ(processor.boundBoxNames.size(), 1);
-    EXPECT_TRUE(processor.boundBoxNames.contains("tone"));
-    EXPECT_EQ(processor.boxListJson[0], "[\n  { \"Name\": \"tone\" }\n]\n");
-    EXPECT_TRUE(processor.repaintAll.exchange(false));
-    EXPECT_TRUE(processor.boxListChanged.exchange(false));
+    EXPECT_THAT(BoundNotes(processor), ElementsAre(Pair(60, "tone"), Pair(61, "tone")));
+    EXPECT_TRUE(processor.IsBoxBound("tone"));
+    juce::String boxList;
+    EXPECT_TRUE(processor.GetBoxList(boxList));
+    EXPECT_EQ(boxList, "[\n  { \"Name\": \"tone\" }\n]\n");
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_ALL);
+    EXPECT_TRUE(processor.TakeBoxListChange());
 
     processor.ResetEngine();
-    EXPECT_EQ(processor.noteToBoxName.size(), 0);
-    EXPECT_EQ(processor.boundBoxNames.size(), 0);
-    EXPECT_FALSE(processor.boxListJson.contains(0));
-    EXPECT_TRUE(processor.repaintAll.load());
-    EXPECT_TRUE(processor.boxListChanged.load());
+    EXPECT_THAT(BoundNotes(processor), IsEmpty());
+    EXPECT_FALSE(processor.IsBoxBound("tone"));
+    EXPECT_FALSE(processor.GetBoxList(boxList));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_ALL);
+    EXPECT_TRUE(processor.TakeBoxListChange());
 }
 
 namespace

@@ -130,22 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProcessorTempoTest,
 TEST_F(ProcessorTest, MidiLightsKeysOfTheOpenEditorOnly)
 {
     RunBlock(0, NoteOnAt(60, 100, 0));
-    EXPECT_FALSE(processor.litKeys[60].load());
-    EXPECT_FALSE(processor.keyboardChanged.load());
+    EXPECT_FALSE(processor.IsKeyLit(60));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
 
     CHostedEditor editor(processor);
     RunBlock(0, NoteOnAt(61, 100, 0));
-    EXPECT_TRUE(processor.litKeys[61].load());
-    EXPECT_TRUE(processor.keyboardChanged.exchange(false));
+    EXPECT_TRUE(processor.IsKeyLit(61));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_KEYBOARD);
 
     RunBlock(0, NoteOnAt(61, 0, 0));
-    EXPECT_FALSE(processor.litKeys[61].load());
-    EXPECT_TRUE(processor.keyboardChanged.exchange(false));
+    EXPECT_FALSE(processor.IsKeyLit(61));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_KEYBOARD);
 
     editor.Close();
     RunBlock(0, NoteOnAt(62, 100, 0));
-    EXPECT_FALSE(processor.litKeys[62].load());
-    EXPECT_FALSE(processor.keyboardChanged.load());
+    EXPECT_FALSE(processor.IsKeyLit(62));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
 }
 
 TEST_F(ProcessorTest, EntryModeTypesTheBlocksLastNoteOnAndPlaysNothing)
@@ -153,7 +153,7 @@ TEST_F(ProcessorTest, EntryModeTypesTheBlocksLastNoteOnAndPlaysNothing)
     for (int note = 60; note < 70; ++note)
         BindNote(*processor.engine, note, "tone");
     CHostedEditor editor(processor);
-    processor.noteNameEntry = true;
+    processor.ToggleNoteNameEntry();
     juce::MidiBuffer midi;
     Add(midi, On(1, 64, 100), 0);
     Add(midi, On(1, 67, 100), 1);
@@ -168,14 +168,14 @@ TEST_F(ProcessorTest, EntryModeTypesTheBlocksLastNoteOnAndPlaysNothing)
     ASSERT_TRUE(processor.PopCapturedNote(note));
     EXPECT_EQ(note, 67);
     EXPECT_FALSE(processor.PopCapturedNote(note));
-    EXPECT_FALSE(processor.litKeys[67].load());
-    EXPECT_FALSE(processor.keyboardChanged.load());
+    EXPECT_FALSE(processor.IsKeyLit(67));
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_NONE);
 }
 
 TEST_F(ProcessorTest, EntryModeWithoutAnEditorRecordsNothing)
 {
     BindNote(*processor.engine, 64, "tone");
-    processor.noteNameEntry = true;
+    processor.ToggleNoteNameEntry();
     RunBlock(0, NoteOnAt(64, 100, 0));
     int note = 0;
     EXPECT_FALSE(processor.PopCapturedNote(note));
@@ -186,11 +186,11 @@ TEST_F(ProcessorTest, NoteHeldAcrossEntryModeIsReleasedByANoteOffAfterIt)
 {
     BindNote(*processor.engine, 60, "tone");
     RunBlock(0, NoteOnAt(60, 100, 0));
-    processor.noteNameEntry = true;
+    processor.ToggleNoteNameEntry();
     RunBlock(0, NoteOnAt(60, 0, 0));
     EXPECT_THAT(TakeCommands(), ElementsAre("start tone n60 v100 #1"));
 
-    processor.noteNameEntry = false;
+    processor.ToggleNoteNameEntry();
     RunBlock(0, NoteOnAt(60, 0, 0));
     EXPECT_THAT(TakeCommands(), ElementsAre("release #1"));
 }

@@ -60,12 +60,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProcessorRestoreTest,
 TEST_F(ProcessorTest, RestoreWhileAnEditorIsOpenMarksItsTextForReloading)
 {
     processor.setStateInformation("abc", 3);
-    EXPECT_FALSE(processor.scriptRestored.load());
+    EXPECT_FALSE(processor.TakeScriptRestored());
 
     CHostedEditor editor(processor);
     EXPECT_EQ(DocumentLabel(editor.Get()), "<new instance>");
     processor.setStateInformation("def", 3);
-    EXPECT_TRUE(processor.scriptRestored.load());
+    EXPECT_TRUE(processor.TakeScriptRestored());
 }
 
 TEST(ProcessorStandaloneTest, StandaloneKeepsNoState)

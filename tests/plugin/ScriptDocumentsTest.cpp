@@ -34,7 +34,7 @@ protected:
     {
         editor->OpenScriptFile(file);
         ASSERT_EQ(State().filePath, file.getFullPathName().toStdString());
-        TakeBlockCommands(*processor);
+        TakeBlockCommands(processor);
         editor->recompileCountdown = 0;
     }
 
@@ -78,20 +78,20 @@ TEST_P(QuestionTest, ChangedDocumentIsAskedAboutAndCancelChangesNothing)
 
     EXPECT_EQ(State(), before);
     EXPECT_EQ(OpenChooser(), nullptr);
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_P(QuestionTest, EditsToALoadedLessonAreAskedAboutToo)
 {
     Invoke(ACTION_LESSON_BASE + 2);
-    TakeBlockCommands(*processor);
+    TakeBlockCommands(processor);
     Type("// my own note\n");
     const DOCUMENT_STATE before = State();
 
     Invoke(GetParam().id);
     EXPECT_EQ(AnswerAlert("Cancel").title, GetParam().title);
     EXPECT_EQ(State(), before);
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,9 +120,9 @@ TEST_F(DocumentTest, NewAfterOkEmptiesEverythingAndResetsTheEngine)
     expected.label = "<new file>";
     EXPECT_EQ(State(), expected);
     EXPECT_TRUE(editor->console.isEmpty());
-    EXPECT_EQ(processor->GetScript(), "");
+    EXPECT_EQ(processor.GetScript(), "");
     // The empty script needs no delayed recompile.
-    EXPECT_THAT(TakeBlockCommands(*processor), ElementsAre("compile ", "reset"));
+    EXPECT_THAT(TakeBlockCommands(processor), ElementsAre("compile ", "reset"));
 }
 
 TEST_F(DocumentTest, AnAnswerAfterTheEditorClosedChangesNothing)
@@ -130,9 +130,9 @@ TEST_F(DocumentTest, AnAnswerAfterTheEditorClosedChangesNothing)
     Type("edit");
     Invoke(ACTION_NEW);
     ASSERT_TRUE(PumpMessagesUntil([] { return !OpenAlerts().empty(); }));
-    hosted->Close();
+    hosted.Close();
     AnswerAlert("OK");
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_F(DocumentTest, NewOnAnUnchangedDocumentAsksNothing)
@@ -158,19 +158,19 @@ TEST_F(DocumentTest, OpenedFileIsLoadedWithItsLineEndsAndCompiledThreeTicksLater
     expected.filePath = tune.getFullPathName().toStdString();
     expected.recompileCountdown = 3;
     EXPECT_EQ(State(), expected);
-    EXPECT_THAT(TakeBlockCommands(*processor), ElementsAre("compile " + bytes, "reset"));
+    EXPECT_THAT(TakeBlockCommands(processor), ElementsAre("compile " + bytes, "reset"));
 
     for (int tick = 0; tick < 2; ++tick)
         editor->timerCallback();
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
     editor->timerCallback();
-    EXPECT_THAT(TakeBlockCommands(*processor), ElementsAre("compile " + bytes));
+    EXPECT_THAT(TakeBlockCommands(processor), ElementsAre("compile " + bytes));
 }
 
 TEST_F(DocumentTest, FileThatCannotBeReadIsReportedAndChangesNothing)
 {
     Invoke(ACTION_PRESET_BASE + 1);
-    TakeBlockCommands(*processor);
+    TakeBlockCommands(processor);
     const DOCUMENT_STATE before = State();
 
     const juce::File missing = folder.getChildFile("gone.bmb");
@@ -181,7 +181,7 @@ TEST_F(DocumentTest, FileThatCannotBeReadIsReportedAndChangesNothing)
     EXPECT_EQ(alert.icon, juce::MessageBoxIconType::WarningIcon);
 
     EXPECT_EQ(State(), before);
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_F(DocumentTest, SaveWritesTheOpenedFileWithoutAChooser)
@@ -197,7 +197,7 @@ TEST_F(DocumentTest, SaveWritesTheOpenedFileWithoutAChooser)
     EXPECT_EQ(Bytes(tune), "a\r\nb\r\n");
     EXPECT_FALSE(State().changed);
     EXPECT_EQ(State().label, "tune.bmb");
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_F(DocumentTest, SaveKeepsTheLoadedEntrysIndexAndSaveAsDropsIt)
@@ -297,7 +297,7 @@ TEST_F(DocumentTest, OpenCancelledInTheChooserChangesNothing)
     AnswerChooser(folder, "");
 
     EXPECT_EQ(State(), before);
-    EXPECT_THAT(TakeBlockCommands(*processor), IsEmpty());
+    EXPECT_THAT(TakeBlockCommands(processor), IsEmpty());
 }
 
 TEST_F(DocumentTest, OpenThroughTheChooserLoadsTheChosenFile)
@@ -315,7 +315,7 @@ TEST_F(DocumentTest, OpenThroughTheChooserLoadsTheChosenFile)
 
     EXPECT_EQ(State().text, "a\r\n");
     EXPECT_EQ(State().label, "tune.bmb");
-    EXPECT_THAT(TakeBlockCommands(*processor), ElementsAre("compile a\r\n", "reset"));
+    EXPECT_THAT(TakeBlockCommands(processor), ElementsAre("compile a\r\n", "reset"));
 }
 
 TEST_F(DocumentTest, SaveWithoutAPathAsksForANameAndABareNameGetsTheExtension)

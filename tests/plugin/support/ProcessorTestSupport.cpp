@@ -74,6 +74,12 @@ std::vector<float> ProcessorTest::RunBlock(int numSamples, juce::MidiBuffer midi
                               lastBuffer.getReadPointer(0) + numSamples);
 }
 
+void ProcessorTest::DeliverMessage(int kind, const juce::String& text, int value)
+{
+    processor.engine->PushMessage(kind, text.toRawUTF8(), value);
+    RunBlock(1);
+}
+
 juce::MidiBuffer& Add(juce::MidiBuffer& midi, const juce::MidiMessage& message, int position)
 {
     midi.addEvent(message, position);

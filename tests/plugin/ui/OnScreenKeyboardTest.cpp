@@ -42,7 +42,7 @@ std::vector<int> LitKeys(const QuillmoorAudioProcessor& processor)
 {
     std::vector<int> lit;
     for (int note = 0; note < 128; ++note)
-        if (processor.litKeys[static_cast<size_t>(note)].load())
+        if (processor.IsKeyLit(note))
             lit.push_back(note);
     return lit;
 }
@@ -77,10 +77,9 @@ protected:
     {
         processor.GetBoxHue("lead"); // hue 0
         processor.GetBoxHue("bass"); // hue 0.17
-        const juce::ScopedLock sl(processor.noteToBoxNameLock);
-        processor.noteToBoxName.set(60, "lead");
-        processor.noteToBoxName.set(61, "lead");
-        processor.noteToBoxName.set(64, "bass");
+        DeliverMessage(MSG_NOTE_BINDING, "lead", 60);
+        DeliverMessage(MSG_NOTE_BINDING, "lead", 61);
+        DeliverMessage(MSG_NOTE_BINDING, "bass", 64);
     }
 };
 
@@ -92,7 +91,7 @@ juce::Colour Hsb(float hue, float saturation, float brightness)
 
 TEST_P(KeyColourTest, KeyIsFilledWithItsBoxColourShadedWhenLit)
 {
-    processor.litKeys[static_cast<size_t>(GetParam().note)].store(GetParam().lit);
+    processor.LightKey(GetParam().note, GetParam().lit);
     EXPECT_TRUE(ColourNear(KeyColourOnScreen(keyboard, GetParam().note), GetParam().expected));
 }
 
@@ -133,7 +132,7 @@ TEST_F(ProcessorTest, MidiInputLightsTheOpenEditorsKeys)
     auto& keyboard = dynamic_cast<QuillmoorAudioProcessorEditor*>(hosted.Get())->keyboard;
 
     RunBlock(0, NoteOnAt(62, 100, 0));
-    EXPECT_TRUE(processor.keyboardChanged.load());
+    EXPECT_EQ(processor.TakeRepaint(), QuillmoorAudioProcessor::REPAINT_KEYBOARD);
     EXPECT_TRUE(ColourNear(KeyColourOnScreen(keyboard, 62), juce::Colour(0xFFB6B6B6u)));
 
     RunBlock(0, NoteOnAt(62, 0, 0)); // velocity 0 counts as a note-off

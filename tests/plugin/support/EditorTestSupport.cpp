@@ -18,10 +18,12 @@ void PrintTo(const DOCUMENT_STATE& state, std::ostream* out)
          << state.builtInIndex << ", countdown " << state.recompileCountdown << "}";
 }
 
-EditorTest::EditorTest(juce::AudioProcessor::WrapperType type)
-    : processor(MakeProcessor(type)), hosted(std::make_unique<CHostedEditor>(*processor)),
-      editor(dynamic_cast<QuillmoorAudioProcessorEditor*>(hosted->Get()))
+EditorTest::EditorTest(juce::AudioProcessor::WrapperType type, EDITOR_OPENING opening)
+    : ProcessorTest(type), hosted(processor),
+      editor(dynamic_cast<QuillmoorAudioProcessorEditor*>(hosted.Get()))
 {
+    if (opening == AS_A_HOST_OPENS_IT)
+        return;
     // The editor is not on a screen, so no focus leads the manager to it.
     editor->commandManager.setFirstCommandTarget(editor);
     // What the first paint would do: the processor's script is empty.
@@ -36,7 +38,7 @@ EditorTest::EditorTest(juce::AudioProcessor::WrapperType type)
 EditorTest::~EditorTest()
 {
     CloseAllDialogs();
-    hosted.reset();
+    hosted.Close();
 }
 
 void EditorTest::Invoke(juce::CommandID id)
@@ -99,4 +101,21 @@ DOCUMENT_STATE EditorTest::State() const
 void EditorTest::Type(const juce::String& text)
 {
     editor->InsertTextAtCaret(text);
+}
+
+void EditorTest::Tick(int count)
+{
+    for (int i = 0; i < count; ++i)
+        editor->timerCallback();
+}
+
+void EditorTest::PublishBoxList(const juce::String& boxList)
+{
+    DeliverMessage(MSG_BOX_LIST, boxList);
+    Tick();
+}
+
+juce::Image EditorTest::Snapshot() const
+{
+    return editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
 }

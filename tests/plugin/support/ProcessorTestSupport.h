@@ -68,17 +68,27 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-// A processor running at 48 kHz whose blocks the test drives.
+// A processor made as the given wrapper makes it, running at 48 kHz, whose
+// blocks the test drives.
 class ProcessorTest : public ::testing::Test
 {
 protected:
-    ProcessorTest() { processor.prepareToPlay(48000.0, 64); }
+    explicit ProcessorTest(
+        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
+        : ownedProcessor(MakeProcessor(type)), processor(*ownedProcessor)
+    {
+        processor.prepareToPlay(48000.0, 64);
+    }
 
     // Runs one stereo block and answers its channel 0.
     std::vector<float> RunBlock(int numSamples, juce::MidiBuffer midi = {});
     std::vector<std::string> TakeCommands() { return commandLog.Take(); }
+    // Hands the processor a message as the engine sends one, through a block
+    // of one sample.
+    void DeliverMessage(int kind, const juce::String& text, int value = 0);
 
-    QuillmoorAudioProcessor processor;
+    std::unique_ptr<QuillmoorAudioProcessor> ownedProcessor;
+    QuillmoorAudioProcessor& processor;
     CCommandLog commandLog{*processor.engine};
     juce::AudioBuffer<float> lastBuffer;
 };

@@ -27,12 +27,25 @@ void PrintTo(const DOCUMENT_STATE& state, std::ostream* out);
 // the item's text, " [x]" when ticked and its keys in parentheses.
 std::vector<std::string> MenuLines(QuillmoorAudioProcessorEditor& editor, int index);
 
-// An editor opened on a processor of the given wrapper type.
-class EditorTest : public ::testing::Test
+// How a test's editor is opened.
+enum EDITOR_OPENING
+{
+    // As a host opens it, with its first paint still to come.
+    AS_A_HOST_OPENS_IT,
+    // Off the screen, taking commands: it is the first command target, its
+    // document holds the processor's empty script, its first tick's focus
+    // grab is done, and its timer is stopped.
+    READY_FOR_COMMANDS,
+};
+
+// An editor opened on a test processor of the given wrapper type. Its timer
+// never fires by itself (no test runs the message loop): tests call Tick.
+class EditorTest : public ProcessorTest
 {
 protected:
     explicit EditorTest(
-        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined);
+        juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined,
+        EDITOR_OPENING opening = READY_FOR_COMMANDS);
     ~EditorTest() override;
 
     // Through the command manager, as a menu item does.
@@ -43,8 +56,21 @@ protected:
     DOCUMENT_STATE State() const;
     // Types at the caret, as the user does: the document then has changed.
     void Type(const juce::String& text);
+    void Tick(int count = 1);
+    // Hands the editor a box list as a block does after a compile, then ticks.
+    void PublishBoxList(const juce::String& boxList);
+    juce::Image Snapshot() const;
+    juce::String DocumentText() const { return editor->codeDocument.getAllContent(); }
 
-    std::unique_ptr<QuillmoorAudioProcessor> processor;
-    std::unique_ptr<CHostedEditor> hosted;
+    CHostedEditor hosted;
     QuillmoorAudioProcessorEditor* editor;
+};
+
+// The editor as a host opens it.
+class EditorWindowTest : public EditorTest
+{
+protected:
+    EditorWindowTest() : EditorTest(juce::AudioProcessor::wrapperType_Undefined, AS_A_HOST_OPENS_IT)
+    {
+    }
 };

@@ -5,7 +5,7 @@
 #include "HueBox.h"
 #include "PixelAssertions.h"
 #include "PluginEditor.h"
-#include "ProcessorTestSupport.h"
+#include "EditorTestSupport.h"
 #include "ScreenMouse.h"
 
 #include <ostream>
@@ -53,20 +53,12 @@ juce::Colour Translucent(float brightness)
 
 const std::vector<std::string> kOnlyStopButton = {"button 'Stop sound' 8 14 120 24"};
 
-class BoxesPanelTest : public ProcessorTest
+class BoxesPanelTest : public EditorWindowTest
 {
 protected:
-    BoxesPanelTest()
-        : hosted(processor), editor(dynamic_cast<QuillmoorAudioProcessorEditor*>(hosted.Get())),
-          panel(*editor->boxesPanel)
-    {
-    }
+    BoxesPanelTest() : panel(*editor->boxesPanel) {}
 
-    void Bind(const juce::String& box)
-    {
-        const juce::ScopedLock sl(processor.boundBoxNamesLock);
-        processor.boundBoxNames.add(box);
-    }
+    void Bind(const juce::String& box) { DeliverMessage(MSG_NOTE_BINDING, box, 60); }
 
     // The width the panel last handed to the editor, read off the layout.
     int HandedWidth() const { return 1272 - editor->boxesViewport.getX(); }
@@ -85,8 +77,6 @@ protected:
         return *panel.parameterEditors.at(box).at(index).second;
     }
 
-    CHostedEditor hosted;
-    QuillmoorAudioProcessorEditor* editor;
     CBoxesComponent& panel;
 };
 
