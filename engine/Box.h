@@ -33,7 +33,6 @@ public:
     CSequence* AddSequence();
     void AddParameter(char letter);
     std::vector<std::string> GetParameterNames() const;
-    void RebindCalls(CBox* oldBox, CBox* newBox);
 
     // Run time.
     // Instance and group ids are 64-bit (see InstanceIds.h).

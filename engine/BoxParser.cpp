@@ -367,7 +367,7 @@ CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPa
     CBox* box = new CBox(this, name, shownInPanel, parentSequence);
     if (name.empty())
     {
-        anonymousBoxes.push_back(box);
+        anonymousBoxes.emplace(box->serial, box);
     }
     else if (replacing)
     {
@@ -377,11 +377,17 @@ CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPa
         delete displaced;
         CBox* live = FindBox(name);
         if (live != nullptr && live->instances.empty())
-            SwapPendingBox(live);
+        {
+            // Its callers are relinked, and it is deleted, when the compile
+            // ends: a box redefined many times relinks each call once.
+            replacedBoxes.push_back(live);
+            PromotePendingBox(live);
+            anyBoxShownInPanel = shownLiveBoxes > 0; // as deleting it would
+        }
     }
     else
     {
-        boxes[name] = box;
+        SetLiveBox(name, box);
     }
     if (shownInPanel)
         anyBoxShownInPanel = true;

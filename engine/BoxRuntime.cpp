@@ -126,13 +126,13 @@ CSequence* CBox::FindSequence(int32_t sequenceId)
 
 int32_t CBox::CountInstances(bool groupWide)
 {
-    const std::vector<CBox*>* members =
+    const CGroupRegistry::MEMBERS* members =
         (groupWide && groupId != 0) ? engine->GetGroups()->FindMembers(groupId) : nullptr;
     if (members == nullptr)
         return static_cast<int32_t>(instances.size());
     int32_t count = 0;
-    for (CBox* member : *members)
-        count += member->CountInstances(false);
+    for (const auto& entry : *members)
+        count += entry.second->CountInstances(false);
     return count;
 }
 
@@ -150,12 +150,18 @@ void CBox::EnforceMaxInstances()
     // Killing removes instance records while the walk goes on, hence the
     // snapshot; oldest instances of the whole group first.
     std::vector<std::pair<int64_t, CVoice*>> snapshot;
-    const std::vector<CBox*>* members =
-        groupId != 0 ? engine->GetGroups()->FindMembers(groupId) : nullptr;
-    const std::vector<CBox*> self{this};
-    for (CBox* member : members != nullptr ? *members : self)
+    const auto take = [&snapshot](const CBox* member)
+    {
         for (const auto& entry : member->instances)
             snapshot.emplace_back(entry.first, entry.second.voice);
+    };
+    const CGroupRegistry::MEMBERS* members =
+        groupId != 0 ? engine->GetGroups()->FindMembers(groupId) : nullptr;
+    if (members == nullptr)
+        take(this);
+    else
+        for (const auto& entry : *members)
+            take(entry.second);
     std::sort(snapshot.begin(), snapshot.end());
 
     for (const auto& entry : snapshot)
@@ -197,33 +203,59 @@ void CBox::LeaveGroup()
 
 void CEngine::SwapPendingBox(CBox* oldBox)
 {
-    const std::string name = oldBox->name;
-    const auto pending = pendingBoxes.find(name);
-    if (pending == pendingBoxes.end())
+    CBox* newBox = PromotePendingBox(oldBox);
+    if (newBox == nullptr)
         return;
-    CBox* newBox = pending->second;
-    boxes[name] = newBox;
-    for (auto& entry : boxes)
-        entry.second->RebindCalls(oldBox, newBox);
-    for (CBox* box : anonymousBoxes)
-        box->RebindCalls(oldBox, newBox);
-    for (auto& entry : pendingBoxes)
-        entry.second->RebindCalls(oldBox, newBox);
+    callSites.Relink(oldBox, newBox);
     delete oldBox;
-    pendingBoxes.erase(name);
+}
+
+CBox* CEngine::PromotePendingBox(const CBox* oldBox)
+{
+    const auto pending = pendingBoxes.find(oldBox->name);
+    if (pending == pendingBoxes.end())
+        return nullptr;
+    CBox* newBox = pending->second;
+    pendingBoxes.erase(pending);
+    SetLiveBox(newBox->name, newBox);
+    return newBox;
+}
+
+void CEngine::RetireReplacedBoxes()
+{
+    if (replacedBoxes.empty())
+        return;
+    // Deleting recomputes the panel flag, which keeps the value the
+    // replacements gave it.
+    const bool shown = anyBoxShownInPanel;
+    for (CBox* oldBox : replacedBoxes)
+        callSites.Relink(oldBox, FindBox(oldBox->name));
+    for (CBox* oldBox : replacedBoxes)
+        delete oldBox;
+    replacedBoxes.clear();
+    anyBoxShownInPanel = shown;
+}
+
+void CEngine::SetLiveBox(const std::string& name, CBox* box)
+{
+    CBox*& entry = boxes[name];
+    if (entry != nullptr && entry->shownInPanel)
+        --shownLiveBoxes;
+    entry = box;
+    if (box->shownInPanel)
+        ++shownLiveBoxes;
 }
 
 void CEngine::UnregisterBox(CBox* box)
 {
-    for (auto entry = boxes.begin(); entry != boxes.end(); ++entry)
-        if (entry->second == box)
-        {
-            boxes.erase(entry);
-            break;
-        }
-    anyBoxShownInPanel = std::any_of(boxes.begin(), boxes.end(),
-                                     [](const auto& entry) { return entry.second->shownInPanel; });
-    const auto nested = std::find(anonymousBoxes.begin(), anonymousBoxes.end(), box);
-    if (nested != anonymousBoxes.end())
-        anonymousBoxes.erase(nested);
+    // A box is live only under its own name.
+    const auto live = boxes.find(box->name);
+    if (live != boxes.end() && live->second == box)
+    {
+        if (box->shownInPanel)
+            --shownLiveBoxes;
+        boxes.erase(live);
+    }
+    anyBoxShownInPanel = shownLiveBoxes > 0;
+    anonymousBoxes.erase(box->serial);
 }

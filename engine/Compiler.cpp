@@ -250,6 +250,13 @@ const char* ParseGlobalCommand(CEngine* engine, const char* position, COMPILE_LO
 
 void CEngine::CompileScript(const char* script, int32_t replyId)
 {
+    // However the compile ends (an allocation may fail), the boxes it
+    // replaced go.
+    struct RETIRE_REPLACED
+    {
+        CEngine* engine;
+        ~RETIRE_REPLACED() { engine->RetireReplacedBoxes(); }
+    } retire{this};
     COMPILE_LOG log;
     int parsedBoxes = 0;
     int parsedCommands = 0;

@@ -26,8 +26,8 @@ void CEngine::PrintAllInstances()
     std::printf("*** ALL INSTANCES ***\n");
     for (const auto& entry : boxes)
         entry.second->PrintInstances();
-    for (CBox* box : anonymousBoxes)
-        box->PrintInstances();
+    for (const auto& entry : anonymousBoxes)
+        entry.second->PrintInstances();
     std::printf("End of list\n");
     std::printf("\n");
 }

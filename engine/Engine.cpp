@@ -145,14 +145,20 @@ void CEngine::Reset()
 void CEngine::DestroyBoxes()
 {
     // A box's destructor unregisters it from these maps: take them first.
+    // Every box goes, so no call needs relinking.
+    callSites.Clear();
     std::map<std::string, CBox*> live;
     std::map<std::string, CBox*> waiting;
     live.swap(boxes);
     waiting.swap(pendingBoxes);
+    shownLiveBoxes = 0;
     for (auto& entry : live)
         delete entry.second;
     for (auto& entry : waiting)
         delete entry.second;
+    for (CBox* box : replacedBoxes)
+        delete box;
+    replacedBoxes.clear();
     anonymousBoxes.clear();
 }
 

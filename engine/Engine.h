@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CallSites.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "SpinLock.h"
@@ -90,6 +91,9 @@ public:
 
     // Box instances and redefinition (BoxRuntime.cpp).
     void SwapPendingBox(CBox* oldBox);
+    // Relinks the calls of the boxes this compile replaced to the live
+    // definitions of their names, and deletes them.
+    void RetireReplacedBoxes();
     void UnregisterBox(CBox* box);
 
     // Voices (Voice.cpp).
@@ -108,8 +112,11 @@ public:
 
     std::vector<CVoice*> voices;               // owned, in start order
     std::map<std::string, CBox*> boxes;        // owned, live named boxes
-    std::vector<CBox*> anonymousBoxes;         // nested boxes, owned by their sequences
     std::map<std::string, CBox*> pendingBoxes; // owned, redefinitions waiting
+    // Nested boxes by serial, which is their creation order; owned by their
+    // sequences.
+    std::map<int64_t, CBox*> anonymousBoxes;
+    CCallSites callSites; // the calls of named boxes, for redefinitions
     bool anyBoxShownInPanel = false;
     ENGINE_COMMAND commands[kCommandRingSize];
     ENGINE_MESSAGE messages[kMessageRingSize];
@@ -147,10 +154,21 @@ private:
     // After a walk that ran out of work.
     void EndOverloadedSample(CVoice* heaviest);
     void DestroyBoxes();
+    // Enters a box in boxes under name, keeping shownLiveBoxes.
+    void SetLiveBox(const std::string& name, CBox* box);
+    // Puts the redefinition waiting for oldBox's name in its place; null
+    // when none waits.
+    CBox* PromotePendingBox(const CBox* oldBox);
     void ClearCommandRing();
     void ClearMessageRing();
     ENGINE_MESSAGE* ClaimMessageSlot(int limit);
     void PublishMessage();
+
+    // Boxes in boxes that carry the panel mark: unregistering a box needs
+    // to know whether any is left.
+    int32_t shownLiveBoxes = 0;
+    // Idle boxes this compile replaced, owned, in replacement order.
+    std::vector<CBox*> replacedBoxes;
 };
 
 // The processor's one engine, on the heap.

@@ -1,7 +1,5 @@
 #include "GroupRegistry.h"
 
-#include <algorithm>
-
 #include "InstanceIds.h"
 
 int64_t CGroupRegistry::GetGroupId(const std::string& name)
@@ -15,20 +13,35 @@ int64_t CGroupRegistry::GetGroupId(const std::string& name)
     return id;
 }
 
-std::vector<CBox*>& CGroupRegistry::GetMembers(int64_t groupId)
+std::vector<CBox*> CGroupRegistry::GetMembers(int64_t groupId)
 {
-    return members[groupId];
+    std::vector<CBox*> list;
+    for (const auto& entry : members[groupId].members)
+        list.push_back(entry.second);
+    return list;
 }
 
-const std::vector<CBox*>* CGroupRegistry::FindMembers(int64_t groupId) const
+const CGroupRegistry::MEMBERS* CGroupRegistry::FindMembers(int64_t groupId) const
 {
     const auto found = members.find(groupId);
-    return found == members.end() ? nullptr : &found->second;
+    return found == members.end() ? nullptr : &found->second.members;
 }
 
 void CGroupRegistry::AddMember(int64_t groupId, CBox* box)
 {
-    members[groupId].push_back(box);
+    GROUP& group = members[groupId];
+    const int64_t join = nextJoin++;
+    // Equal keys keep their insertion order: the earliest join comes first.
+    const auto entry = group.joins.emplace(box, join);
+    try
+    {
+        group.members.emplace(join, box);
+    }
+    catch (...)
+    {
+        group.joins.erase(entry);
+        throw;
+    }
 }
 
 void CGroupRegistry::RemoveMember(int64_t groupId, CBox* box)
@@ -36,10 +49,12 @@ void CGroupRegistry::RemoveMember(int64_t groupId, CBox* box)
     const auto found = members.find(groupId);
     if (found == members.end())
         return;
-    std::vector<CBox*>& list = found->second;
-    const auto position = std::find(list.begin(), list.end(), box);
-    if (position != list.end())
-        list.erase(position);
+    GROUP& group = found->second;
+    const auto join = group.joins.lower_bound(box);
+    if (join == group.joins.end() || join->first != box)
+        return;
+    group.members.erase(join->second);
+    group.joins.erase(join);
 }
 
 void CGroupRegistry::Clear()

@@ -13,14 +13,30 @@ class CBox;
 class CGroupRegistry
 {
 public:
+    // Join number to box: the members in joining order. A box that joined
+    // twice is there twice.
+    using MEMBERS = std::map<int64_t, CBox*>;
+
     int64_t GetGroupId(const std::string& name);
-    std::vector<CBox*>& GetMembers(int64_t groupId);
+    // The members in joining order; an unknown group is created empty.
+    std::vector<CBox*> GetMembers(int64_t groupId);
     // Null when the registry does not know the group.
-    const std::vector<CBox*>* FindMembers(int64_t groupId) const;
+    const MEMBERS* FindMembers(int64_t groupId) const;
     void AddMember(int64_t groupId, CBox* box);
+    // Removes the box's earliest join.
     void RemoveMember(int64_t groupId, CBox* box);
     void Clear();
 
-    std::map<int64_t, std::vector<CBox*>> members; // boxes in joining order, not owned
+    // Thousands of boxes may share a group; each leaves it when deleted, so
+    // removal finds its entry without walking the members.
+    struct GROUP
+    {
+        MEMBERS members;
+        std::multimap<const CBox*, int64_t> joins; // box to its join numbers, ascending
+    };
+    std::map<int64_t, GROUP> members;
     std::map<std::string, int64_t> groupIds;
+
+private:
+    int64_t nextJoin = 0;
 };

@@ -12,6 +12,7 @@ CSequence::CSequence(int sequenceId, CBox* ownerBox, CEngine* ownerEngine)
 
 CSequence::~CSequence()
 {
+    engine->callSites.Remove(this);
     for (auto& entry : nestedBoxes)
     {
         engine->UnregisterBox(entry.second);
@@ -71,13 +72,4 @@ void CSequence::AddEndItem()
     quickLoopIndex = hasLoop && !isWhile ? loopIndex : -1;
     loopItem = &items[loopIndex];
     releaseItem = &items[releaseIndex];
-}
-
-void CSequence::RebindCalls(CBox* oldBox, CBox* newBox)
-{
-    for (SEQUENCE_ITEM& item : items)
-    {
-        if (item.type == ITEM_CALL && item.box == oldBox)
-            item.box = newBox;
-    }
 }

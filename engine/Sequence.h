@@ -58,8 +58,6 @@ public:
     void AddPopItem(int slot);
     void AddOwnItem();
 
-    void RebindCalls(CBox* oldBox, CBox* newBox);
-
     // Run time (the interpreter).
     // Instance keys are 64-bit (see InstanceIds.h).
     int64_t NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,

@@ -122,7 +122,19 @@ SEQUENCE_ITEM* CSequence::AddCallItem(const std::string& boxName)
         return nullptr;
     SEQUENCE_ITEM item(ITEM_CALL);
     item.box = called;
-    AddItem(std::move(item));
+    // Indexed first: a call that a redefinition could not find would keep
+    // pointing at the deleted box.
+    const int32_t index = static_cast<int32_t>(items.size());
+    engine->callSites.Add(called, this, index);
+    try
+    {
+        AddItem(std::move(item));
+    }
+    catch (...)
+    {
+        engine->callSites.Erase(called, this, index);
+        throw;
+    }
     return &items.back();
 }
 

@@ -118,16 +118,20 @@ TEST(BoxCallTest, CallsFollowARedefinitionIntoNamedNestedAndPendingBoxes)
     EXPECT_EQ(Items(FirstSequence(newX)), "saw(4) end");
 }
 
-TEST(BoxCallTest, RebindingLeavesLoopAndReleasePointersValid)
+TEST(BoxCallTest, RelinkingLeavesLoopAndReleasePointersValid)
 {
     CRenderHarness harness("x = {}\ny = {}\nb = { x @loop x @release y x }");
     CSequence* b = FirstSequence(harness.Box("b"));
-    CBox* x = harness.Box("x");
-    CBox* y = harness.Box("y");
+    CBox* oldX = harness.Box("x");
     const SEQUENCE_ITEM* loopItem = b->loopItem;
     const SEQUENCE_ITEM* releaseItem = b->releaseItem;
-    b->RebindCalls(x, y);
-    EXPECT_EQ(Calls(b), "y() y() y() y()");
+    harness.Compile("x = { out(1) }");
+    CBox* newX = harness.Box("x");
+    ASSERT_NE(newX, oldX);
+    EXPECT_EQ(Calls(b), "x() x() y() x()");
+    for (size_t i : {0, 1, 3})
+        EXPECT_EQ(b->items[i].box, newX) << i;
+    EXPECT_EQ(b->items[2].box, harness.Box("y"));
     EXPECT_EQ(b->loopItem, loopItem);
     EXPECT_EQ(b->releaseItem, releaseItem);
     EXPECT_EQ(b->loopItem, &b->items[1]);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ protected:
         return box;
     }
 
-    const std::vector<CBox*>& Members(const char* group)
+    std::vector<CBox*> Members(const char* group)
     {
         return engine.GetGroups()->GetMembers(engine.GetGroups()->GetGroupId(group));
     }
@@ -170,7 +171,7 @@ TEST_F(BoxDefinitionTest, NestedBoxIsCalledFromItsSequence)
     EXPECT_EQ(outer->items.at(1).box, nested);
     EXPECT_EQ(nested->name, "");
     EXPECT_EQ(nested->parentSequence, outer);
-    EXPECT_EQ(engine.anonymousBoxes, std::vector<CBox*>{nested});
+    EXPECT_EQ(engine.anonymousBoxes, (std::map<int64_t, CBox*>{{nested->serial, nested}}));
     EXPECT_EQ(FirstItemType(nested), ITEM_SAW);
 }
 
@@ -221,7 +222,7 @@ TEST_F(BoxDefinitionTest, FailedOrDisplacedRedefinitionsAreDestroyed)
     ASSERT_EQ(engine.anonymousBoxes.size(), 1u);
     ASSERT_TRUE(Succeeded(Compile("a = { { out(1) } }")));
     ASSERT_EQ(engine.anonymousBoxes.size(), 1u);
-    EXPECT_EQ(FirstItemType(engine.anonymousBoxes[0]), ITEM_OUT);
+    EXPECT_EQ(FirstItemType(engine.anonymousBoxes.begin()->second), ITEM_OUT);
 
     EXPECT_EQ(Compile("a = { { noise5(1) } $"), "LINE 1 COLUMN 20: Unexpected token\n");
     EXPECT_TRUE(engine.pendingBoxes.empty());
@@ -231,6 +232,23 @@ TEST_F(BoxDefinitionTest, FailedOrDisplacedRedefinitionsAreDestroyed)
     engine.KillAllVoices();
     EXPECT_EQ(Box("a"), old);
     EXPECT_EQ(FirstItemType(old), ITEM_SQUARE);
+}
+
+// Diagnostics list nested boxes in the order they were made, whatever the
+// names of the boxes around them and whatever was replaced since.
+TEST_F(BoxDefinitionTest, NestedBoxesStayInTheOrderTheyWereMade)
+{
+    const auto order = [this]
+    {
+        std::string names;
+        for (const auto& entry : engine.anonymousBoxes)
+            names += entry.second->parentSequence->box->name;
+        return names;
+    };
+    ASSERT_TRUE(Succeeded(Compile("c = { {} }\nb = { {} {} }\na = { {} }")));
+    EXPECT_EQ(order(), "cbba");
+    ASSERT_TRUE(Succeeded(Compile("b = { {} }\nc = { {} {} }")));
+    EXPECT_EQ(order(), "abcc");
 }
 
 } // namespace

@@ -36,6 +36,29 @@ TEST(Redefinition, AnIdleBoxIsReplacedDuringTheCompile)
     EXPECT_EQ(h.Render(1), Mixed({-1.0f}));
 }
 
+TEST(Redefinition, CallsOfABoxReplacedTwiceInOneCompileReachTheLastDefinition)
+{
+    CRenderHarness h("i = { `9` }\nu = { i }");
+    // v is compiled while the second definition is live; u and the new i
+    // itself call the first.
+    h.Compile("i = { `5` i }\nv = { i }\ni = { `1` }");
+    for (const char* caller : {"u", "v"})
+    {
+        h.Start(caller);
+        EXPECT_EQ(h.Render(2), Mixed({-1.0f, 0.0f})) << caller;
+    }
+}
+
+TEST(Redefinition, ReplacingAnIdleMarkedBoxLeavesAWaitingMarkedOneInCharge)
+{
+    CRenderHarness h("a* = { }\np = { @loop `9` }");
+    h.Start("p");
+    // a's replacement leaves no marked box live; the marked p waits, and
+    // its mark still decides that only marked boxes are listed.
+    h.Compile("a = { }\np* = { @loop `1` }");
+    EXPECT_EQ(h.engine.boxList, "[\n]\n");
+}
+
 TEST(Redefinition, ACalledBoxIsSwappedBetweenTwoCallsInOneSample)
 {
     CRenderHarness h("i = { `99` }\no = { i i }");

@@ -71,8 +71,8 @@ size_t CountRecords(CEngine& engine)
     };
     for (const auto& entry : engine.boxes)
         add(entry.second);
-    for (CBox* box : engine.anonymousBoxes)
-        add(box);
+    for (const auto& entry : engine.anonymousBoxes)
+        add(entry.second);
     return count;
 }
 
