@@ -48,7 +48,7 @@ stage_done
 stage "asan: configure and build engine_tests (AddressSanitizer + UBSan)"
 cmake -S "$root" -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
     -DBRAMBOLD_SANITIZE=address
-cmake --build build/asan -j "$jobs" --target engine_tests
+cmake --build build/asan -j "$jobs" --target engine_tests docs_tests
 stage_done
 
 stage "asan: engine tests"

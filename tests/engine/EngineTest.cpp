@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "Box.h"
+#include "model/Box.h"
 #include "Engine.h"
-#include "GroupRegistry.h"
-#include "Voice.h"
+#include "runtime/GroupRegistry.h"
+#include "runtime/Voice.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "GroupRegistry.h"
-#include "RenderHarness.h"
+#include "runtime/GroupRegistry.h"
+#include "support/RenderHarness.h"
 
 TEST(Redefinition, WaitsForTheLastInstanceThenServesTheNameAndEveryCall)
 {
