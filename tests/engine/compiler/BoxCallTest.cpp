@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "support/SequenceDump.h"
 
 using sequence_dump::Calls;
@@ -40,7 +40,7 @@ TEST(BoxCallTest, CallsPushTheirNumberNoteAndVariableParameters)
     };
     for (const CallCase& c : cases)
     {
-        CRenderHarness harness(kCallees + "b = { " + c.body + " }");
+        CEngineHarness harness(kCallees + "b = { " + c.body + " }");
         EXPECT_EQ(Calls(FirstSequence(harness.Box("b"))), c.calls) << c.body;
     }
 }
@@ -61,7 +61,7 @@ TEST(BoxCallTest, SquashingRepeatsTheLastCallWithReplacedParameters)
     };
     for (const CallCase& c : cases)
     {
-        CRenderHarness harness(kCallees + "b = { " + c.body + " }");
+        CEngineHarness harness(kCallees + "b = { " + c.body + " }");
         EXPECT_EQ(Calls(FirstSequence(harness.Box("b"))), c.calls) << c.body;
     }
 }
@@ -83,15 +83,14 @@ TEST(BoxCallTest, ErrorsStopWithTheirMessage)
     };
     for (const auto& c : cases)
     {
-        CRenderHarness harness;
-        EXPECT_EQ(harness.Compile(kCallees + "b = { " + c.first + " }", false), c.second)
-            << c.first;
+        CEngineHarness harness;
+        EXPECT_EQ(harness.Compile(kCallees + "b = { " + c.first + " }"), c.second) << c.first;
     }
 }
 
 TEST(BoxCallTest, CallsFollowARedefinitionIntoNamedNestedAndPendingBoxes)
 {
-    CRenderHarness harness("x = { @loop sqr(4) }\nb = { @loop sqr(4) }");
+    CEngineHarness harness("x = { @loop sqr(4) }\nb = { @loop sqr(4) }");
     CEngine& engine = harness.engine;
     CBox* oldX = engine.FindBox("x");
     // Keep x and b playing so that their redefinitions have to wait.
@@ -99,7 +98,7 @@ TEST(BoxCallTest, CallsFollowARedefinitionIntoNamedNestedAndPendingBoxes)
     harness.Start("b");
     ASSERT_EQ(engine.voices.size(), 2u);
 
-    harness.Compile("x = { saw(4) }\nb = { x { x } }\nc = { x }");
+    harness.CompileOk("x = { saw(4) }\nb = { x { x } }\nc = { x }");
     ASSERT_EQ(engine.FindBox("x"), oldX);
     ASSERT_EQ(engine.pendingBoxes.count("b"), 1u);
     const CSequence* pendingB = FirstSequence(engine.pendingBoxes.at("b"));
@@ -120,7 +119,7 @@ TEST(BoxCallTest, CallsFollowARedefinitionIntoNamedNestedAndPendingBoxes)
 
 TEST(BoxCallTest, RebindingLeavesLoopAndReleasePointersValid)
 {
-    CRenderHarness harness("x = {}\ny = {}\nb = { x @loop x @release y x }");
+    CEngineHarness harness("x = {}\ny = {}\nb = { x @loop x @release y x }");
     CSequence* b = FirstSequence(harness.Box("b"));
     CBox* x = harness.Box("x");
     CBox* y = harness.Box("y");
@@ -146,7 +145,7 @@ TEST(BoxCallTest, ManyItemsOwnTheirTextsAndTreesOnce)
     for (int i = 0; i < 400; ++i)
         body += "sqr(name" + std::to_string(i) + ") %a = %a + " + std::to_string(i) +
                 " push(?) note: %a: " + std::to_string(i) + "\n";
-    CRenderHarness harness(kCallees + "b = dur(abc) while(def) { " + body + " }");
+    CEngineHarness harness(kCallees + "b = dur(abc) while(def) { " + body + " }");
     const CSequence* b = FirstSequence(harness.Box("b"));
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->items.size(), 400u * 6 + 1);
@@ -173,7 +172,7 @@ TEST(BoxCallTest, ManyItemsOwnTheirTextsAndTreesOnce)
     EXPECT_STREQ(b->condition.text, "def");
 
     // Replacing the idle box deletes the old one with all it owns.
-    harness.Compile("b = { sqr(other) }");
+    harness.CompileOk("b = { sqr(other) }");
     EXPECT_EQ(Items(FirstSequence(harness.Box("b"))), "sqr('other') end");
 }
 } // namespace

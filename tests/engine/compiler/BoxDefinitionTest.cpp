@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "model/Box.h"
-#include "support/CompileFixture.h"
+#include "support/EngineHarness.h"
 #include "runtime/GroupRegistry.h"
 #include "model/Sequence.h"
 
 namespace
 {
 
-class BoxDefinitionTest : public CompileFixture
+class BoxDefinitionTest : public EngineHarnessTest
 {
 protected:
     CBox* Box(const char* name)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "support/SequenceDump.h"
 
 using sequence_dump::FirstSequence;
@@ -16,8 +16,8 @@ namespace
 // Compiles "b = { <body> }" on a fresh engine; answers the log and b's items.
 std::pair<std::string, std::string> CompileBody(const std::string& body)
 {
-    CRenderHarness harness;
-    const std::string log = harness.Compile("b = { " + body + " }", false);
+    CEngineHarness harness;
+    const std::string log = harness.Compile("b = { " + body + " }");
     return {log, Items(FirstSequence(harness.Box("b")))};
 }
 

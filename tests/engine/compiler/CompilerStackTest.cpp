@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "support/RepeatText.h"
 #include "support/SmallStack.h"
 
@@ -40,10 +40,10 @@ std::string CallChain(int length)
 
 TEST(CompilerStack, AnonymousBoxesNestAtMost64Deep)
 {
-    CRenderHarness h("a = { @loop `9` }");
+    CEngineHarness h("a = { @loop `9` }");
     const int32_t voice = h.Start("a");
-    h.Compile(NestedBoxes(64, "`9`"));
-    EXPECT_EQ(h.Compile("c = { }\n" + NestedBoxes(65, "`9`"), false),
+    h.CompileOk(NestedBoxes(64, "`9`"));
+    EXPECT_EQ(h.Compile("c = { }\n" + NestedBoxes(65, "`9`")),
               "LINE 2 COLUMN 134: Boxes nested too deeply.\n");
     EXPECT_NE(h.Box("c"), nullptr) << "what was built before the error stays";
     EXPECT_EQ(h.Render(2), Repeated(1.0f, 2)) << "the playing voice plays on";
@@ -92,13 +92,13 @@ TEST(CompilerStack, AnyScriptCompilesPlaysAndRecompilesOnA1MegabyteStack)
             {
                 // Traces belong to the thread that sets them.
                 SCOPED_TRACE(c.name);
-                CRenderHarness h;
-                const std::string log = h.Compile(c.script, false);
+                CEngineHarness h;
+                const std::string log = h.Compile(c.script);
                 EXPECT_NE(log.find(c.message), std::string::npos) << log;
                 h.Start("b");
                 h.Render(4);
                 // A redefinition frees the old boxes while the voice still plays.
-                EXPECT_EQ(h.Compile(c.script, false), log);
+                EXPECT_EQ(h.Compile(c.script), log);
                 h.Render(4);
             },
             1024 * 1024);

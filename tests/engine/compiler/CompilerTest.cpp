@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/Box.h"
-#include "support/CompileFixture.h"
+#include "support/EngineHarness.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ namespace
 const std::string kSyntaxError =
     "LINE 1 COLUMN 1: Syntax error. A global command or a box identifier expected.\n";
 
-class CompilerTest : public CompileFixture
+class CompilerTest : public EngineHarnessTest
 {
 };
 
@@ -105,7 +105,7 @@ std::vector<std::string> ScriptFixtures()
     return names;
 }
 
-class CompileScriptFixture : public CompileFixture,
+class CompileScriptFixture : public EngineHarnessTest,
                              public ::testing::WithParamInterface<std::string>
 {
 };

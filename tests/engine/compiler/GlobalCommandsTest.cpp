@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "model/Box.h"
-#include "support/CompileFixture.h"
+#include "support/EngineHarness.h"
 #include "model/Sequence.h"
 
 namespace
 {
 
-class GlobalCommandsTest : public CompileFixture
+class GlobalCommandsTest : public EngineHarnessTest
 {
 protected:
     // Compiles without draining the command ring, so queued starts stay

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "support/SequenceDump.h"
 
 using sequence_dump::FirstSequence;
@@ -15,10 +15,10 @@ using sequence_dump::Value;
 namespace
 {
 // Compiles the script on a fresh engine, expecting success.
-class CompiledScript : public CRenderHarness
+class CompiledScript : public CEngineHarness
 {
 public:
-    explicit CompiledScript(const std::string& script) : CRenderHarness(script) {}
+    explicit CompiledScript(const std::string& script) : CEngineHarness(script) {}
 
     CSequence* B() { return FirstSequence(Box("b")); }
 };
@@ -206,15 +206,15 @@ TEST(SequenceParserTest, ErrorsStopTheCompilationWithTheirPosition)
     };
     for (const auto& c : cases)
     {
-        CRenderHarness harness;
-        EXPECT_EQ(harness.Compile(c.first, false), c.second) << c.first;
+        CEngineHarness harness;
+        EXPECT_EQ(harness.Compile(c.first), c.second) << c.first;
     }
 }
 
 TEST(SequenceParserTest, FailedSequenceKeepsItsItemsWithoutAnEndItem)
 {
-    CRenderHarness harness;
-    EXPECT_EQ(harness.Compile("b = { sqr(4) @loop saw(2) bpm }", false),
+    CEngineHarness harness;
+    EXPECT_EQ(harness.Compile("b = { sqr(4) @loop saw(2) bpm }"),
               "LINE 1 COLUMN 26: Unexpected token\n");
     const CSequence* sequence = FirstSequence(harness.Box("b"));
     ASSERT_NE(sequence, nullptr);

@@ -6,11 +6,11 @@
 
 #include "runtime/GroupRegistry.h"
 #include "InstanceIds.h"
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 
 namespace
 {
-bool Released(CRenderHarness& h, int32_t voice)
+bool Released(CEngineHarness& h, int32_t voice)
 {
     return h.engine.FindVoice(voice)->context.released == 1;
 }
@@ -18,7 +18,7 @@ bool Released(CRenderHarness& h, int32_t voice)
 
 TEST(BoxInstance, TheFirstSequenceDecidesHowLongTheInstanceLasts)
 {
-    CRenderHarness h("b = dur(100) { @loop `7` } { @loop `9` }\n"
+    CEngineHarness h("b = dur(100) { @loop `7` } { @loop `9` }\n"
                      "c = { @loop `7` } { `9` }");
     const int32_t first = h.Start("b");
     EXPECT_EQ(h.Render(100), Repeated(1.5f, 100));
@@ -33,7 +33,7 @@ TEST(BoxInstance, TheFirstSequenceDecidesHowLongTheInstanceLasts)
 
 TEST(BoxInstance, BoxesWithoutSequencesLeaveNoInstanceBehind)
 {
-    CRenderHarness h("e =\nb = { e `9` }");
+    CEngineHarness h("e =\nb = { e `9` }");
     h.Start("e");
     h.Start("b");
     EXPECT_EQ(h.Render(1), Mixed({1.0f}));
@@ -43,11 +43,11 @@ TEST(BoxInstance, BoxesWithoutSequencesLeaveNoInstanceBehind)
 
 TEST(BoxInstance, IdsKeepRisingAcrossResets)
 {
-    CRenderHarness h("b = { @loop `9` }");
+    CEngineHarness h("b = { @loop `9` }");
     h.Start("b");
     const int64_t before = h.Box("b")->instances.begin()->first;
     h.Command(CMD_RESET);
-    h.Compile("b = { @loop `9` }");
+    h.CompileOk("b = { @loop `9` }");
     h.Start("b");
     EXPECT_GT(h.Box("b")->instances.begin()->first, before);
 }
@@ -92,7 +92,7 @@ TEST(MaxInstances, OldestInstancesOfTheGroupGiveWay)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CRenderHarness h(c.script);
+        CEngineHarness h(c.script);
         std::vector<int32_t> voices;
         for (const std::string& start : c.starts)
         {
@@ -106,7 +106,7 @@ TEST(MaxInstances, OldestInstancesOfTheGroupGiveWay)
 
 TEST(MaxInstances, KillOverLimitStopsTheVictimAtOnce)
 {
-    CRenderHarness h("b maxinst(1, 1) = { @loop `9` }");
+    CEngineHarness h("b maxinst(1, 1) = { @loop `9` }");
     const int32_t first = h.Start("b");
     EXPECT_EQ(h.Render(1), Mixed({1.0f}));
     const int32_t second = h.Start("b");
@@ -119,7 +119,7 @@ TEST(MaxInstances, KillOverLimitStopsTheVictimAtOnce)
 
 TEST(MaxInstances, TheOldestIsChosenByIdPastTheInt32Range)
 {
-    CRenderHarness h("b maxinst(2) = { @loop `9` @release `5555` }");
+    CEngineHarness h("b maxinst(2) = { @loop `9` @release `5555` }");
     // Jump the process-wide counter (forward only) to just below 2^31.
     const int64_t nearLimit = static_cast<int64_t>(INT32_MAX) - 2;
     if (nextInstanceId.load() < nearLimit)

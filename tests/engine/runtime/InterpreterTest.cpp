@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/Box.h"
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "support/RepeatText.h"
 #include "model/Sequence.h"
 #include "runtime/SequenceInstance.h"
@@ -23,7 +23,7 @@ struct PLAY_CASE
 void ExpectPlaysAndEnds(const PLAY_CASE& c)
 {
     SCOPED_TRACE(c.name);
-    CRenderHarness h(c.script);
+    CEngineHarness h(c.script);
     const int32_t voice = h.Start(c.start);
     std::vector<float> expected;
     for (float sample : c.expected)
@@ -129,7 +129,7 @@ TEST(Interpreter, DurationsLoopsAndConditions)
 // The boxes panel sends its parameter texts as they are typed.
 TEST(Interpreter, APanelParameterOfMinusInfinityIsNoDuration)
 {
-    CRenderHarness h("b:%d = { dur(%d) { `99` } }\nl = { @loop `1` }");
+    CEngineHarness h("b:%d = { dur(%d) { `99` } }\nl = { @loop `1` }");
     const int32_t other = h.Start("l");
     h.engine.PushCommand(CMD_PUSH_PARAMETER, "-inf", 0, 0, 0);
     const int32_t voice = h.Start("b");
@@ -166,7 +166,7 @@ TEST(Interpreter, OscillatorStateIsSharedDownTheCallsUnlessOwn)
 
 TEST(Interpreter, NewSequenceInstancesSeedTheirRegisterFromTheLastNoise5Value)
 {
-    CRenderHarness h("n = { noise5(4) noise5(4) }\nb = { @loop `5` }");
+    CEngineHarness h("n = { noise5(4) noise5(4) }\nb = { @loop `5` }");
     h.Start("n");
     h.Render(1);
     const uint8_t last = GetLastNoise5Value();
@@ -199,7 +199,7 @@ TEST(Interpreter, ReleaseLeavesTheLoopAndPlaysTheReleasePart)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CRenderHarness h(c.script);
+        CEngineHarness h(c.script);
         const int32_t voice = h.Start("b");
         std::vector<float> before;
         for (float sample : c.beforeRelease)
@@ -220,7 +220,7 @@ TEST(Interpreter, ALoopingBoxOverALoopingInnerBoxKeepsLoopingAfterRelease)
 {
     // The outer box claims the release first; its loop waits in the call of
     // an inner box that never hears of the release.
-    CRenderHarness h("i = { @loop `7` @release `9` }\nb = { @loop i @release `3` }");
+    CEngineHarness h("i = { @loop `7` @release `9` }\nb = { @loop i @release `3` }");
     const int32_t voice = h.Start("b");
     h.Render(2);
     h.Command(CMD_RELEASE_VOICE, voice);
@@ -230,7 +230,7 @@ TEST(Interpreter, ALoopingBoxOverALoopingInnerBoxKeepsLoopingAfterRelease)
 
 TEST(Interpreter, PrintWritesTheValueAndUnknownItemsWarn)
 {
-    CRenderHarness h("b = { print(1.5) `9` %a = 2 `9` }");
+    CEngineHarness h("b = { print(1.5) `9` %a = 2 `9` }");
     // A type the compiler never produces.
     h.Box("b")->sequences.begin()->second->items[2].type = 7;
     h.Start("b");
@@ -242,7 +242,7 @@ TEST(Interpreter, PrintWritesTheValueAndUnknownItemsWarn)
 
 TEST(Interpreter, SpawnQueuesAStartThatNamesNoBox)
 {
-    CRenderHarness h("b = { spawn `99` }");
+    CEngineHarness h("b = { spawn `99` }");
     h.Start("b");
     h.Render(1);
     ASSERT_EQ(h.engine.commandCount.load(), 1);
@@ -262,7 +262,7 @@ TEST(Interpreter, DepthLimitSilencesTheEngineUntilCompileOrReset)
     for (const int clearing : {CMD_COMPILE, CMD_RESET})
     {
         SCOPED_TRACE(clearing == CMD_COMPILE ? "compile" : "reset");
-        CRenderHarness h("s = { @loop `9` }\nr = { r }");
+        CEngineHarness h("s = { @loop `9` }\nr = { r }");
         const int32_t steady = h.Start("s");
         h.Start("r");
         testing::internal::CaptureStdout();
@@ -276,7 +276,7 @@ TEST(Interpreter, DepthLimitSilencesTheEngineUntilCompileOrReset)
 
         if (clearing == CMD_COMPILE)
         {
-            h.Compile("x = { }");
+            h.CompileOk("x = { }");
             EXPECT_EQ(h.Render(2), Repeated(1.0f, 2)); // s plays on
         }
         else
@@ -290,7 +290,7 @@ TEST(Interpreter, DepthLimitSilencesTheEngineUntilCompileOrReset)
 TEST(Interpreter, InstancesRefusedUnderTheDepthMarkAreEnded)
 {
     // The second call of every level starts a child after the mark is set.
-    CRenderHarness h("r = { r r }");
+    CEngineHarness h("r = { r r }");
     const int32_t voice = h.Start("r");
     testing::internal::CaptureStdout();
     h.Render(1);
@@ -311,7 +311,7 @@ TEST(Interpreter, OneVoiceRunsBoundedWorkPerSample)
                                "}\n"
                                "b = { @loop c }\n"
                                "a = { @loop b }\n";
-    CRenderHarness h(script);
+    CEngineHarness h(script);
     const int32_t voice = h.Start("a");
     testing::internal::CaptureStdout();
     h.Render(1);
@@ -325,7 +325,7 @@ TEST(Interpreter, OneVoiceRunsBoundedWorkPerSample)
 
 TEST(Interpreter, NoInfiniteSampleReachesTheMix)
 {
-    CRenderHarness h("b = { %x = 99999 * 99999 * 99999 * 99999 * 99999 * 99999 * 99999 * 99999 "
+    CEngineHarness h("b = { %x = 99999 * 99999 * 99999 * 99999 * 99999 * 99999 * 99999 * 99999 "
                      "* 99999 out(%x) vol(%x) `9` }");
     h.Start("b");
     EXPECT_EQ(h.Render(2), Repeated(0.0f, 2));

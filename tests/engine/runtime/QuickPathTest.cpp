@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ struct QUICK_CASE
 
 std::vector<float> RenderQuickly(const QUICK_CASE& c)
 {
-    CRenderHarness h(c.script);
+    CEngineHarness h(c.script);
     const int32_t voice = h.Start(c.start);
     std::srand(7);
     std::vector<float> out;
@@ -39,7 +39,7 @@ std::vector<float> RenderQuickly(const QUICK_CASE& c)
 
 std::vector<float> RenderStepByStep(const QUICK_CASE& c)
 {
-    CRenderHarness h(c.script);
+    CEngineHarness h(c.script);
     CVoice* voice = h.engine.FindVoice(h.Start(c.start));
     std::srand(7);
     std::vector<float> out;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "runtime/Voice.h"
 
 TEST(VoiceStack, HoldsTheLast256ValuesPushed)
@@ -42,7 +42,7 @@ TEST(Voice, StartTextArgumentsAndQueuedParametersReachTheLetters)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.start);
-        CRenderHarness h("b:%a:%b = { out(%a) out(%b) }");
+        CEngineHarness h("b:%a:%b = { out(%a) out(%b) }");
         for (const std::string& value : c.queued)
             h.engine.PushCommand(CMD_PUSH_PARAMETER, value.c_str(), 0, 0, 0);
         h.Start(c.start);
@@ -52,7 +52,7 @@ TEST(Voice, StartTextArgumentsAndQueuedParametersReachTheLetters)
 
 TEST(Voice, NoteAndVelocityAreTheVoiceVariables)
 {
-    CRenderHarness h("b = { out(%n) out(%v) }");
+    CEngineHarness h("b = { out(%n) out(%v) }");
     h.Start("b", 60, 127);
     EXPECT_EQ(h.Render(2), Mixed({60.0f, 1.0f}));
     h.Start("b", 64, 64);
@@ -61,7 +61,7 @@ TEST(Voice, NoteAndVelocityAreTheVoiceVariables)
 
 TEST(Voice, UnknownBoxStartsNothingAndDropsTheQueuedParameters)
 {
-    CRenderHarness h("b:%a = { out(%a) }");
+    CEngineHarness h("b:%a = { out(%a) }");
     h.engine.PushCommand(CMD_PUSH_PARAMETER, "4", 0, 0, 0);
     h.Start("nobox");
     EXPECT_TRUE(h.engine.voices.empty());
@@ -71,7 +71,7 @@ TEST(Voice, UnknownBoxStartsNothingAndDropsTheQueuedParameters)
 
 TEST(Voice, KillEndsTheWholeCallTreeAtOnce)
 {
-    CRenderHarness h("i = { @loop `9` }\nb = { @loop i }");
+    CEngineHarness h("i = { @loop `9` }\nb = { @loop i }");
     const int32_t voice = h.Start("b");
     h.Render(1);
     h.Command(CMD_KILL_VOICE, voice);
@@ -85,7 +85,7 @@ TEST(Voice, KillEndsTheWholeCallTreeAtOnce)
 
 TEST(Voice, ReleaseAndKillOfUnknownIdsChangeNothing)
 {
-    CRenderHarness h("b = { @loop `9` }");
+    CEngineHarness h("b = { @loop `9` }");
     const int32_t voice = h.Start("b");
     h.Command(CMD_RELEASE_VOICE, voice + 1000);
     h.Command(CMD_KILL_VOICE, voice + 1000);
@@ -95,7 +95,7 @@ TEST(Voice, ReleaseAndKillOfUnknownIdsChangeNothing)
 
 TEST(Voice, ReleaseAllAndKillAll)
 {
-    CRenderHarness h("b = { @loop `9` @release `5` }");
+    CEngineHarness h("b = { @loop `9` @release `5` }");
     const int32_t first = h.Start("b");
     const int32_t second = h.Start("b");
     h.Render(1);

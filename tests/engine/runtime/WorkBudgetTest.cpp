@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/RenderHarness.h"
-#include "model/Sequence.h"
 #include "WorkBudget.h"
+#include "model/Sequence.h"
+#include "support/EngineHarness.h"
+#include "support/RepeatText.h"
 
 namespace
 {
-std::string Repeat(const std::string& text, int count)
-{
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
-
 // Boxes q0 to q<levels-1>, `width` sequences each, q0 looping squares and
 // every other level looping calls of the level below.
 std::string FanOut(int width, int levels)
@@ -35,7 +28,7 @@ std::string FanOut(int width, int levels)
 const char* const kPlain = "plain = { @loop out(1) }\n";
 
 // Renders with the console captured; answers what was printed.
-std::string RenderQuietly(CRenderHarness& h, int count, std::vector<float>* out = nullptr)
+std::string RenderQuietly(CEngineHarness& h, int count, std::vector<float>* out = nullptr)
 {
     testing::internal::CaptureStdout();
     std::vector<float> samples = h.Render(count);
@@ -78,7 +71,7 @@ const char* const kTooMuchWork = "stopped: too much work in one sample";
 TEST_P(HostileScript, IsStoppedWhileTheOtherVoicePlaysOn)
 {
     const HOSTILE_CASE& c = GetParam();
-    CRenderHarness h(kPlain + c.script);
+    CEngineHarness h(kPlain + c.script);
     const int32_t plain = h.Start("plain");
     const int32_t hostile = h.Start("hostile");
 
@@ -144,7 +137,7 @@ const std::string kHeavy =
 
 TEST(WorkBudget, VoicesTogetherOverTheEngineBudgetLoseTheHeaviestUntilTheRestFit)
 {
-    CRenderHarness h(kPlain + kHeavy);
+    CEngineHarness h(kPlain + kHeavy);
     const int32_t plain = h.Start("plain");
     std::vector<int32_t> heavy;
     for (int i = 0; i < 16; ++i)
@@ -169,7 +162,7 @@ TEST(WorkBudget, ABurstOfStartsWaitsInsteadOfStopping)
 {
     // 64 voices whose call trees are all made in their first sample spend
     // more than one sample's budget: some wait a sample, none is stopped.
-    CRenderHarness h("leaf = { @loop sqr(100) } { @loop saw(150) }\n"
+    CEngineHarness h("leaf = { @loop sqr(100) } { @loop saw(150) }\n"
                      "mid = { @loop leaf } { @loop sqr(200) }\n"
                      "top = { @loop mid } { @loop saw(300) }");
     for (int i = 0; i < 64; ++i)
@@ -195,7 +188,7 @@ TEST(WorkBudget, StartsOverALimitAreRefused)
     };
     for (const REFUSED_CASE& c : cases)
     {
-        CRenderHarness h(c.script);
+        CEngineHarness h(c.script);
         h.engine.instanceRecords = c.recordsHeldElsewhere;
         testing::internal::CaptureStdout();
         const int32_t refused = h.Start("b");
@@ -210,7 +203,7 @@ TEST(WorkBudget, StartsOverALimitAreRefused)
 
 TEST(WorkBudget, RecordsAreCountedPerVoiceAndEndWithTheirInstances)
 {
-    CRenderHarness h("leaf = { @loop sqr(100) }\nb = { leaf leaf } { @loop sqr(10) }\n");
+    CEngineHarness h("leaf = { @loop sqr(100) }\nb = { leaf leaf } { @loop sqr(10) }\n");
     const int32_t voice = h.Start("b");
     EXPECT_EQ(h.engine.FindVoice(voice)->context.records, 3);
     h.Render(1);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BuiltInDocuments.h"
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 
 // The lessons and presets are scripts the user loads with one click: each must
 // compile cleanly and play what its menu entry promises on this very engine.
@@ -88,11 +88,11 @@ bool AllFinite(const std::vector<float>& samples)
 }
 
 // Compiles a document into a fresh engine at 48 kHz.
-struct DOCUMENT_PLAYER : CRenderHarness
+struct DOCUMENT_PLAYER : CEngineHarness
 {
-    explicit DOCUMENT_PLAYER(const BUILT_IN_DOCUMENT& document) : CRenderHarness("", kRate)
+    explicit DOCUMENT_PLAYER(const BUILT_IN_DOCUMENT& document) : CEngineHarness("", kRate)
     {
-        log = Compile(document.scriptText);
+        log = CompileOk(document.scriptText);
     }
 
     // "key N" plays note N through its binding, as a MIDI keyboard does;
@@ -302,8 +302,14 @@ TEST(BuiltInDocumentSounds, EachTextSoundsWhereItIsMeantTo)
     };
     const std::vector<CASE> cases = {
         {"1) Welcome to Brambold", {"burst", "bounce"}, {}, false},
-        {"2) Boxes and Sequences", {"wave4", "tone", "blip", "beeps", "stairs", "hum", "half"}, {}, false},
-        {"3) Boxes, More Examples", {"letters", "names", "hiss", "crackle", "tune", "rattle", "chirp", "tune2"}, {}, false},
+        {"2) Boxes and Sequences",
+         {"wave4", "tone", "blip", "beeps", "stairs", "hum", "half"},
+         {},
+         false},
+        {"3) Boxes, More Examples",
+         {"letters", "names", "hiss", "crackle", "tune", "rattle", "chirp", "tune2"},
+         {},
+         false},
         {"4) Square Wave Oscillator + MIDI Note Numbers and Names",
          {"eight", "beep", "concert", "middle", "flat", "melody"},
          {},
@@ -425,7 +431,7 @@ TEST(BuiltInPresets, RecompilingTheMonophonicLeadKeepsOneOperator)
     DOCUMENT_PLAYER player(builtInPresets.at(10));
     player.Play("key 60");
     player.Render(kRate / 10);
-    player.Compile(builtInPresets.at(10).scriptText);
+    player.CompileOk(builtInPresets.at(10).scriptText);
     player.Play("key 64");
     EXPECT_GT(Peak(player.Render(kRate / 10)), 0.01f);
     ASSERT_EQ(player.engine.voices.size(), 1u);

@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "support/RenderHarness.h"
+#include "support/EngineHarness.h"
 #include "model/Sequence.h"
 
 namespace
@@ -90,7 +90,7 @@ TEST(AllocationFailure, NeverEscapesAndLeavesNothingBehind)
     for (long index = 0; index < 60; ++index)
     {
         SCOPED_TRACE(index);
-        CRenderHarness h(kScript);
+        CEngineHarness h(kScript);
         const int32_t plain = h.Start("plain");
         testing::internal::CaptureStdout();
         FailAllocation(index);
