@@ -28,7 +28,11 @@ run_ctest() {
     (cd "$dir" && "$@") | tee "$dir/ctest.log"
     local count
     count=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
-    passed=$((passed + ${count:-0}))
+    if [[ -z $count ]]; then
+        echo "no test summary in $dir/ctest.log" >&2
+        exit 1
+    fi
+    passed=$((passed + count))
 }
 
 stage "setup: packages"
