@@ -49,10 +49,10 @@ run_ctest build/ci xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure --no-tests=error -j "$jobs"
 stage_done
 
-stage "asan: configure and build engine_tests (AddressSanitizer + UBSan)"
+stage "asan: configure and build the engine-only tests (AddressSanitizer + UBSan)"
 cmake -S "$root" -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
     -DBRAMBOLD_SANITIZE=address
-cmake --build build/asan -j "$jobs" --target engine_tests docs_tests
+cmake --build build/asan -j "$jobs" --target engine_tests allocation_failure_tests docs_tests
 stage_done
 
 stage "asan: engine tests"
