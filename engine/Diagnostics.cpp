@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Box.h"
+#include "model/Box.h"
 #include "Engine.h"
 
 void PrintIndent(int levels)

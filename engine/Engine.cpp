@@ -6,12 +6,12 @@
 #include <ctime>
 #include <new>
 
-#include "Box.h"
-#include "GroupRegistry.h"
-#include "Interpreter.h"
+#include "model/Box.h"
+#include "runtime/GroupRegistry.h"
+#include "runtime/Interpreter.h"
 #include "SafeConvert.h"
-#include "Tables.h"
-#include "Voice.h"
+#include "model/Tables.h"
+#include "runtime/Voice.h"
 
 CEngine* CreateEngine(int sampleRate)
 {

@@ -11,7 +11,7 @@
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "SpinLock.h"
-#include "Variables.h"
+#include "model/Variables.h"
 #include "WorkBudget.h"
 
 class CBox;

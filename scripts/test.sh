@@ -28,7 +28,11 @@ run_ctest() {
     (cd "$dir" && "$@") | tee "$dir/ctest.log"
     local count
     count=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
-    passed=$((passed + ${count:-0}))
+    if [[ -z $count ]]; then
+        echo "no test summary in $dir/ctest.log" >&2
+        exit 1
+    fi
+    passed=$((passed + count))
 }
 
 stage "setup: packages"
@@ -45,10 +49,10 @@ run_ctest build/ci xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure --no-tests=error -j "$jobs"
 stage_done
 
-stage "asan: configure and build engine_tests (AddressSanitizer + UBSan)"
+stage "asan: configure and build the engine-only tests (AddressSanitizer + UBSan)"
 cmake -S "$root" -B build/asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF \
     -DBRAMBOLD_SANITIZE=address
-cmake --build build/asan -j "$jobs" --target engine_tests
+cmake --build build/asan -j "$jobs" --target engine_tests allocation_failure_tests docs_tests
 stage_done
 
 stage "asan: engine tests"

@@ -1,6 +1,6 @@
 #include "BramboldCodeTokenizer.h"
 
-#include "Keywords.h"
+#include "compiler/Keywords.h"
 
 #include <array>
 #include <string>

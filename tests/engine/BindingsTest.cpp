@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Box.h"
+#include "model/Box.h"
 #include "Engine.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Box.h"
+#include "model/Box.h"
 #include "Engine.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Diagnostics.h"
 #include "Engine.h"
-#include "Voice.h"
+#include "runtime/Voice.h"
 
 TEST(NoteNames, OctavesFromMinusOneAreNumbers)
 {

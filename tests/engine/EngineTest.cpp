@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
-#include "Box.h"
 #include "Engine.h"
-#include "GroupRegistry.h"
-#include "Voice.h"
+#include "model/Box.h"
+#include "runtime/GroupRegistry.h"
+#include "runtime/Voice.h"
+#include "support/EngineHarness.h"
 
 namespace
 {
-class EngineTest : public ::testing::Test
+class EngineTest : public EngineHarnessTest
 {
 protected:
-    // Runs f with standard output (compile logs, warnings) captured; answers it.
-    static std::string Quietly(const std::function<void()>& f)
-    {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
-
+    // Compiles with the compile log kept off the console.
     void Compile(const std::string& script)
     {
-        engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
-        Quietly([this] { engine.ProcessCommands(); });
-        ENGINE_MESSAGE message;
-        while (engine.PopMessage(message))
-        {
-        }
+        Quietly([&] { EngineHarnessTest::Compile(script); });
     }
 
+    // Queues a voice start for the next sample.
     int32_t Start(const char* box) { return engine.PushCommand(CMD_START_VOICE, box, 0, 60, 127); }
 
     float Render(bool* sounded = nullptr)
@@ -50,8 +39,6 @@ protected:
             ids.push_back(voice->context.voiceId);
         return ids;
     }
-
-    CEngine engine{48000};
 };
 } // namespace
 

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "GroupRegistry.h"
-#include "RenderHarness.h"
+#include "runtime/GroupRegistry.h"
+#include "support/EngineHarness.h"
 
 TEST(Redefinition, WaitsForTheLastInstanceThenServesTheNameAndEveryCall)
 {
-    CRenderHarness h("b = { `9999` }\nc = { b }");
+    CEngineHarness h("b = { `9999` }\nc = { b }");
     h.Start("b");
     EXPECT_EQ(h.Render(1), Mixed({1.0f}));
     CBox* old = h.Box("b");
-    h.Compile("b = { `1111` }");
+    h.CompileOk("b = { `1111` }");
     EXPECT_EQ(h.Box("b"), old);
     EXPECT_EQ(h.engine.pendingBoxes.count("b"), 1u);
 
@@ -29,8 +29,8 @@ TEST(Redefinition, WaitsForTheLastInstanceThenServesTheNameAndEveryCall)
 
 TEST(Redefinition, AnIdleBoxIsReplacedDuringTheCompile)
 {
-    CRenderHarness h("b = { `9` }");
-    h.Compile("b = { `1` }");
+    CEngineHarness h("b = { `9` }");
+    h.CompileOk("b = { `1` }");
     EXPECT_TRUE(h.engine.pendingBoxes.empty());
     h.Start("b");
     EXPECT_EQ(h.Render(1), Mixed({-1.0f}));
@@ -61,18 +61,18 @@ TEST(Redefinition, ReplacingAnIdleMarkedBoxLeavesAWaitingMarkedOneInCharge)
 
 TEST(Redefinition, ACalledBoxIsSwappedBetweenTwoCallsInOneSample)
 {
-    CRenderHarness h("i = { `99` }\no = { i i }");
+    CEngineHarness h("i = { `99` }\no = { i i }");
     h.Start("o");
     EXPECT_EQ(h.Render(1), Mixed({1.0f}));
-    h.Compile("i = { `11` }");
+    h.CompileOk("i = { `11` }");
     EXPECT_EQ(h.Render(3), Mixed({1.0f, -1.0f, -1.0f}));
 }
 
 TEST(Redefinition, KillAllLetsAWaitingRedefinitionIn)
 {
-    CRenderHarness h("b = { @loop `9` }");
+    CEngineHarness h("b = { @loop `9` }");
     h.Start("b");
-    h.Compile("b = { @loop `1` }");
+    h.CompileOk("b = { @loop `1` }");
     EXPECT_EQ(h.engine.pendingBoxes.size(), 1u);
     h.Command(CMD_KILL_ALL);
     EXPECT_TRUE(h.engine.pendingBoxes.empty());
@@ -82,7 +82,7 @@ TEST(Redefinition, KillAllLetsAWaitingRedefinitionIn)
 
 TEST(Redefinition, AKillOverTheLimitThatSwapsTheBoxStartsTheNewDefinition)
 {
-    CRenderHarness h("a maxinst(1, 1) group(g) = { @loop `9` }\n"
+    CEngineHarness h("a maxinst(1, 1) group(g) = { @loop `9` }\n"
                      "b group(g) = { @loop `9` }\n"
                      "x = { a }");
     // Calls are not limited: two instances of a, then one of b, in group g.
@@ -91,7 +91,7 @@ TEST(Redefinition, AKillOverTheLimitThatSwapsTheBoxStartsTheNewDefinition)
         h.Start(start);
         h.Render(1);
     }
-    h.Compile("a maxinst(1, 1) group(g) = { @loop `1` }");
+    h.CompileOk("a maxinst(1, 1) group(g) = { @loop `1` }");
     ASSERT_EQ(h.engine.pendingBoxes.size(), 1u);
 
     // Killing both callers of a lets its redefinition in (deleting the box
@@ -108,11 +108,11 @@ TEST(Redefinition, TheReleaseOwnerNeverMistakesANewBoxForADeletedOne)
 {
     // i claims the release and ends at once; it is then replaced twice while
     // o waits, so the box o calls next may sit at the deleted box's address.
-    CRenderHarness h("i = { @loop }\nw = dur(20) { }\no = { i w i w }");
+    CEngineHarness h("i = { @loop }\nw = dur(20) { }\no = { i w i w }");
     const int32_t voice = h.Start("o");
     h.Render(1);
-    h.Compile("i = { @loop `7` @release `9` }");
-    h.Compile("i = { @loop `7` @release `9` }");
+    h.CompileOk("i = { @loop `7` @release `9` }");
+    h.CompileOk("i = { @loop `7` @release `9` }");
     h.Render(20);
     h.Command(CMD_RELEASE_VOICE, voice);
     // Nothing names the new i as release owner: it keeps looping.

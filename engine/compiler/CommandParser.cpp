@@ -1,0 +1,238 @@
+#include "compiler/CommandParser.h"
+
+#include <memory>
+
+#include "compiler/BoxParser.h"
+#include "compiler/CompileLog.h"
+#include "Engine.h"
+#include "compiler/Expression.h"
+#include "compiler/Lexer.h"
+#include "model/Sequence.h"
+
+namespace
+{
+using ValueAdder = void (CSequence::*)(const SCRIPT_VALUE&);
+
+struct VALUE_COMMAND
+{
+    const char* name;
+    ValueAdder add;
+    bool refusesSecondParameter;
+};
+
+// Commands of one parenthesised parameter.
+const VALUE_COMMAND valueCommands[] = {
+    {"fadeout", &CSequence::AddFadeOutItem, true},    {"fadein", &CSequence::AddFadeInItem, false},
+    {"vol", &CSequence::AddVolumeItem, false},        {"sqr", &CSequence::AddSquareItem, false},
+    {"saw", &CSequence::AddSawItem, false},           {"noise5", &CSequence::AddNoise5Item, false},
+    {"noise17e", &CSequence::AddNoise17eItem, false}, {"out", &CSequence::AddOutItem, false},
+};
+
+const char* ParseValueCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                              CSequence* sequence, const VALUE_COMMAND& command)
+{
+    SCRIPT_VALUE value;
+    bool last = false;
+    cursor = ParseParameter(engine, sequence, cursor, log, value, last);
+    if (cursor == nullptr)
+        return nullptr;
+    value.FoldUnit(engine);
+    // Commands that accept the comma leave the cursor on it, and the sequence
+    // reports it as an unexpected token.
+    if (!last && command.refusesSecondParameter)
+    {
+        log->Print("fadeout expects only a single parameter\n");
+        return nullptr;
+    }
+    (sequence->*command.add)(value);
+    return cursor;
+}
+
+using ExpressionAdder = void (CSequence::*)(std::unique_ptr<EXPRESSION_NODE>);
+
+// print(expression) and push(expression).
+const char* ParseExpressionCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                                   CSequence* sequence, ExpressionAdder add)
+{
+    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_OPEN_PAREN))
+    {
+        log->Print("Expected '('");
+        return nullptr;
+    }
+    SkipToken(&cursor, log, LEX_STATEMENT);
+    auto root = std::make_unique<EXPRESSION_NODE>();
+    cursor = ParseExpression(engine, sequence, cursor, log, root.get());
+    if (cursor == nullptr)
+        return nullptr;
+    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_CLOSE_PAREN))
+    {
+        log->Print("Expected ')'");
+        return nullptr;
+    }
+    SkipToken(&cursor, log, LEX_STATEMENT);
+    (sequence->*add)(std::move(root));
+    return cursor;
+}
+
+const char* ParsePop(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
+{
+    SCRIPT_VALUE value;
+    bool last = false;
+    cursor = ParseParameter(engine, sequence, cursor, log, value, last);
+    if (cursor == nullptr)
+        return nullptr;
+    if (value.kind != VALUE_VARIABLE)
+    {
+        log->Print("Variable name expected\n");
+        return nullptr;
+    }
+    sequence->AddPopItem(value.slot);
+    return cursor;
+}
+
+const char* ParseAssignment(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                            CSequence* sequence, char letter)
+{
+    const int slot = sequence->ResolveVariable(letter).slot;
+    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_EQUALS))
+    {
+        log->Print("Expected '='");
+        return nullptr;
+    }
+    SkipToken(&cursor, log, LEX_STATEMENT);
+    auto root = std::make_unique<EXPRESSION_NODE>();
+    cursor = ParseExpression(engine, sequence, cursor, log, root.get());
+    if (cursor == nullptr)
+    {
+        log->Print("Couldn't parse the expression");
+        return nullptr;
+    }
+    sequence->AddAssignItem(slot, std::move(root));
+    return cursor;
+}
+
+bool PushesValue(int firstTokenType)
+{
+    return firstTokenType == TOKEN_NUMBER || firstTokenType == TOKEN_VARIABLE ||
+           firstTokenType == TOKEN_NOTE || firstTokenType == TOKEN_HASH;
+}
+} // namespace
+
+const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
+{
+    SCRIPT_TOKEN command;
+    ReadToken(cursor, command, LEX_STATEMENT);
+    if (!SkipToken(&cursor, log, LEX_STATEMENT))
+        return nullptr;
+
+    if (command.type == TOKEN_VARIABLE)
+        return ParseAssignment(engine, cursor, log, sequence, command.text[1]);
+    for (const VALUE_COMMAND& valueCommand : valueCommands)
+    {
+        if (command.text == valueCommand.name)
+            return ParseValueCommand(engine, cursor, log, sequence, valueCommand);
+    }
+    if (command.text == "print")
+        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPrintItem);
+    if (command.text == "push")
+        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPushItem);
+    if (command.text == "pop")
+        return ParsePop(engine, cursor, log, sequence);
+    if (command.text == "own")
+    {
+        sequence->AddOwnItem();
+        return cursor;
+    }
+    if (command.text == "spawn")
+    {
+        sequence->AddSpawnItem();
+        return cursor;
+    }
+    // "let" is a command word without an action; the statement after it is
+    // parsed on its own.
+    log->Print("WARNING: Unknown command %s ignored\n", command.text.c_str());
+    return cursor;
+}
+
+bool EmitBoxCall(CEngine* engine, CSequence* sequence, const std::string& name,
+                 const std::vector<std::string>& parameters)
+{
+    if (engine->FindBox(name) == nullptr)
+        return false;
+    for (const std::string& parameter : parameters)
+    {
+        // The blank lets a number at the very end of the text be read.
+        const std::string text = parameter + " ";
+        SCRIPT_TOKEN first;
+        ReadToken(text.c_str(), first, LEX_EXPRESSION);
+        if (!PushesValue(first.type))
+            continue;
+        COMPILE_LOG scratch;
+        auto root = std::make_unique<EXPRESSION_NODE>();
+        if (ParseExpression(engine, sequence, text.c_str(), &scratch, root.get()) != nullptr)
+            sequence->AddPushItem(std::move(root));
+    }
+    sequence->AddCallItem(name);
+    return true;
+}
+
+const char* ParseBoxCall(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence,
+                         CALL_STATE* call)
+{
+    BOX_HEADER header;
+    cursor = ParseBoxHeader(engine, cursor, log, header);
+    call->currentCallName = header.name;
+    call->currentCallParameters = std::move(header.parameters);
+    if (cursor == nullptr)
+        return nullptr;
+    if (!EmitBoxCall(engine, sequence, call->currentCallName, call->currentCallParameters))
+    {
+        log->Print("Box does not exist");
+        return nullptr;
+    }
+    call->squashIndex = static_cast<int32_t>(call->currentCallParameters.size()) - 1;
+    return cursor;
+}
+
+const char* ParseSquashValue(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                             CSequence* sequence, CALL_STATE* call)
+{
+    EmitPendingRecall(engine, sequence, call);
+    SCRIPT_TOKEN token;
+    ReadToken(cursor, token, LEX_STATEMENT);
+    const std::string value = token.type == TOKEN_NOTE ? "#" + token.text : token.text;
+    SkipToken(&cursor, log, LEX_STATEMENT);
+    std::vector<std::string>& parameters = call->currentCallParameters;
+    if (parameters.empty())
+    {
+        log->Print("There's no param to squash.\n");
+        return nullptr;
+    }
+    parameters.push_back(value);
+    parameters.erase(parameters.begin() + call->squashIndex);
+    call->recallPending = true;
+    return cursor;
+}
+
+const char* ParseSquashShift(CEngine* /*engine*/, const char* cursor, COMPILE_LOG* log,
+                             CALL_STATE* call)
+{
+    call->squashIndex -= 1;
+    if (call->squashIndex < 0)
+    {
+        log->Print("You went too far with param squashing.\n");
+        return nullptr;
+    }
+    SkipToken(&cursor, log, LEX_STATEMENT);
+    call->recallPending = false;
+    return cursor;
+}
+
+void EmitPendingRecall(CEngine* engine, CSequence* sequence, CALL_STATE* call)
+{
+    if (!call->recallPending)
+        return;
+    EmitBoxCall(engine, sequence, call->currentCallName, call->currentCallParameters);
+    call->recallPending = false;
+    call->squashIndex = static_cast<int32_t>(call->currentCallParameters.size()) - 1;
+}

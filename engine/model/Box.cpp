@@ -1,0 +1,44 @@
+#include "model/Box.h"
+
+#include "Engine.h"
+#include "InstanceIds.h"
+#include "model/Sequence.h"
+
+CBox::CBox(CEngine* ownerEngine, const std::string& boxName, bool shown, CSequence* parent)
+    : CNumericVariablesOwner(OWNER_BOX), engine(ownerEngine), parentSequence(parent), name(boxName),
+      shownInPanel(shown)
+{
+}
+
+CNumericVariablesOwner* CBox::GetParentOwner()
+{
+    return engine->voiceDescription;
+}
+
+std::string CBox::GetScopeName()
+{
+    return "box_" + name;
+}
+
+CSequence* CBox::AddSequence()
+{
+    const int32_t id = TakeSequenceId();
+    CSequence* sequence = new CSequence(id, this, engine);
+    sequences[id] = sequence;
+    return sequence;
+}
+
+void CBox::AddParameter(char letter)
+{
+    ResolveVariable(letter);
+    parameters.push_back(letter);
+}
+
+std::vector<std::string> CBox::GetParameterNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(parameters.size());
+    for (char letter : parameters)
+        names.emplace_back(1, letter);
+    return names;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/BoxInstance.h"
+#include "InstanceIds.h"
+#include "model/Variables.h"
+
+class CEngine;
+class CSequence;
+class CVoice;
+struct SEQUENCE_INSTANCE_DATA;
+struct VOICE_CONTEXT;
+
+// One compiled box: a template whose instances play. A named box is owned by
+// the engine, a nested (unnamed) box by the sequence that contains it.
+class CBox final : public CNumericVariablesOwner
+{
+public:
+    CBox(CEngine* engine, const std::string& name, bool shownInPanel, CSequence* parentSequence);
+    ~CBox() override;
+
+    CBox(const CBox&) = delete;
+    CBox& operator=(const CBox&) = delete;
+
+    CNumericVariablesOwner* GetParentOwner() override;
+    std::string GetScopeName() override;
+
+    // Compile time.
+    CSequence* AddSequence();
+    void AddParameter(char letter);
+    std::vector<std::string> GetParameterNames() const;
+
+    // Run time.
+    // Instance and group ids are 64-bit (see InstanceIds.h).
+    int64_t NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent);
+    bool Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context);
+    void EndInstance(int64_t instanceId);
+    BOX_INSTANCE_DATA* FindInstance(int64_t instanceId);
+    CSequence* FindSequence(int32_t sequenceId);
+    int32_t CountInstances(bool groupWide);
+    void EnforceMaxInstances();
+    void SetMaxInstances(int32_t limit, bool kill);
+    void JoinGroup(const std::string& groupName);
+    void JoinGroupById(int64_t groupId);
+    void LeaveGroup();
+    void PrintInstances();
+
+    CEngine* engine;
+    CSequence* parentSequence;
+    std::string name;
+    std::map<int32_t, CSequence*> sequences; // owned; key order is definition order
+    std::map<int64_t, BOX_INSTANCE_DATA> instances;
+    std::vector<char> parameters;
+    bool shownInPanel;
+    int32_t maxInstances = -1;
+    bool killOverLimit = false;
+    int64_t groupId = 0;
+    // Never given out twice, unlike the box's address (the release owner is
+    // compared by it).
+    const int64_t serial = TakeBoxSerial();
+};

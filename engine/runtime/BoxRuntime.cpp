@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "model/Box.h"
+#include "Engine.h"
+#include "runtime/GroupRegistry.h"
+#include "InstanceIds.h"
+#include "runtime/RecordPool.h"
+#include "model/Sequence.h"
+#include "runtime/SequenceInstance.h"
+#include "runtime/Voice.h"
+#include "WorkBudget.h"
+
+namespace
+{
+const char* const kDefaultGroup = "_default_";
+}
+
+CBox::~CBox()
+{
+    engine->UnregisterBox(this);
+    for (auto& entry : sequences)
+        delete entry.second;
+    sequences.clear();
+    if (groupId != 0)
+        engine->GetGroups()->RemoveMember(groupId, this);
+    // Instance records are dropped without ending them; their voices are gone.
+    engine->instanceRecords -= static_cast<int32_t>(instances.size());
+}
+
+int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
+{
+    // A refused instance stops the voice; the caller gets id 0.
+    VOICE_CONTEXT& context = voice->context;
+    const int64_t records = 1 + static_cast<int64_t>(sequences.size());
+    if (records > kMaxRecordsPerVoice - context.records)
+    {
+        context.Stop(STOP_VOICE_RECORDS);
+        return 0;
+    }
+    if (records > kMaxRecordsPerEngine - engine->instanceRecords)
+    {
+        context.Stop(STOP_ENGINE_RECORDS);
+        return 0;
+    }
+    // Below kMaxRecordsPerVoice records of at most 128 variables: no overflow.
+    int64_t work = kWorkPerRecord * records + static_cast<int64_t>(variables.size());
+    for (const auto& entry : sequences)
+        work += static_cast<int64_t>(entry.second->variables.size());
+    if (!context.Spend(static_cast<int32_t>(work)))
+        return 0;
+
+    const int64_t id = TakeInstanceId();
+    BOX_INSTANCE_DATA& record = GetRecordPool<BOX_INSTANCE_DATA>().Insert(instances, id);
+    engine->CountRecord(voice, 1);
+    try
+    {
+        record.voice = voice;
+        record.box = this;
+        record.id = id;
+        record.owner = this;
+        record.engine = voice->engine;
+        record.BindVariables();
+        SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
+        for (auto& entry : sequences)
+        {
+            CSequence* sequence = entry.second;
+            int64_t& key = record.sequenceInstances[entry.first];
+            key = sequence->NewInstance(this, voice, id, parent);
+            *link = &sequence->instances.find(key)->second;
+            link = &(*link)->nextInBox;
+        }
+    }
+    catch (...)
+    {
+        // No half-made instance stays behind (this may delete this box).
+        EndInstance(id);
+        throw;
+    }
+    return id;
+}
+
+void CEngine::CountRecord(CVoice* voice, int32_t delta)
+{
+    voice->context.records += delta;
+    instanceRecords += delta;
+}
+
+bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context)
+{
+    BOX_INSTANCE_DATA* record = FindInstance(instanceId);
+    if (record == nullptr)
+        return false;
+    return record->Render(depth, out, context);
+}
+
+void CBox::EndInstance(int64_t instanceId)
+{
+    const auto found = instances.find(instanceId);
+    if (found == instances.end())
+        return;
+    for (const auto& entry : found->second.sequenceInstances)
+    {
+        CSequence* sequence = FindSequence(entry.first);
+        if (sequence != nullptr)
+            sequence->EndInstance(entry.second);
+    }
+    engine->CountRecord(found->second.voice, -1);
+    GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
+    if (instances.empty())
+        engine->SwapPendingBox(this); // may delete this box
+}
+
+BOX_INSTANCE_DATA* CBox::FindInstance(int64_t instanceId)
+{
+    const auto found = instances.find(instanceId);
+    return found == instances.end() ? nullptr : &found->second;
+}
+
+CSequence* CBox::FindSequence(int32_t sequenceId)
+{
+    const auto found = sequences.find(sequenceId);
+    return found == sequences.end() ? nullptr : found->second;
+}
+
+int32_t CBox::CountInstances(bool groupWide)
+{
+    const CGroupRegistry::MEMBERS* members =
+        (groupWide && groupId != 0) ? engine->GetGroups()->FindMembers(groupId) : nullptr;
+    if (members == nullptr)
+        return static_cast<int32_t>(instances.size());
+    int32_t count = 0;
+    for (const auto& entry : *members)
+        count += entry.second->CountInstances(false);
+    return count;
+}
+
+void CBox::EnforceMaxInstances()
+{
+    if (maxInstances <= 0)
+        return;
+    int64_t excess = static_cast<int64_t>(CountInstances(true)) - maxInstances + 1;
+    if (excess <= 0)
+        return;
+    // Read before the kills: ending the last instance of this box can swap in
+    // its redefinition and delete it.
+    const bool kill = killOverLimit;
+
+    // Killing removes instance records while the walk goes on, hence the
+    // snapshot; oldest instances of the whole group first.
+    std::vector<std::pair<int64_t, CVoice*>> snapshot;
+    const auto take = [&snapshot](const CBox* member)
+    {
+        for (const auto& entry : member->instances)
+            snapshot.emplace_back(entry.first, entry.second.voice);
+    };
+    const CGroupRegistry::MEMBERS* members =
+        groupId != 0 ? engine->GetGroups()->FindMembers(groupId) : nullptr;
+    if (members == nullptr)
+        take(this);
+    else
+        for (const auto& entry : *members)
+            take(entry.second);
+    std::sort(snapshot.begin(), snapshot.end());
+
+    for (const auto& entry : snapshot)
+    {
+        if (excess <= 0)
+            break;
+        if (kill)
+            entry.second->Kill();
+        else
+            entry.second->Release();
+        --excess;
+    }
+}
+
+void CBox::SetMaxInstances(int32_t limit, bool kill)
+{
+    maxInstances = limit;
+    killOverLimit = kill;
+    if (limit > 0 && groupId == 0)
+        JoinGroup(kDefaultGroup);
+}
+
+void CBox::JoinGroup(const std::string& groupName)
+{
+    JoinGroupById(engine->GetGroups()->GetGroupId(groupName));
+}
+
+void CBox::JoinGroupById(int64_t newGroupId)
+{
+    engine->GetGroups()->AddMember(newGroupId, this);
+    groupId = newGroupId;
+}
+
+void CBox::LeaveGroup()
+{
+    if (groupId != 0)
+        engine->GetGroups()->RemoveMember(groupId, this);
+}
+
+void CEngine::SwapPendingBox(CBox* oldBox)
+{
+    CBox* newBox = PromotePendingBox(oldBox);
+    if (newBox == nullptr)
+        return;
+    callSites.Relink(oldBox, newBox);
+    delete oldBox;
+}
+
+CBox* CEngine::PromotePendingBox(const CBox* oldBox)
+{
+    const auto pending = pendingBoxes.find(oldBox->name);
+    if (pending == pendingBoxes.end())
+        return nullptr;
+    CBox* newBox = pending->second;
+    pendingBoxes.erase(pending);
+    SetLiveBox(newBox->name, newBox);
+    return newBox;
+}
+
+void CEngine::RetireReplacedBoxes()
+{
+    if (replacedBoxes.empty())
+        return;
+    // Deleting recomputes the panel flag, which keeps the value the
+    // replacements gave it.
+    const bool shown = anyBoxShownInPanel;
+    for (CBox* oldBox : replacedBoxes)
+        callSites.Relink(oldBox, FindBox(oldBox->name));
+    for (CBox* oldBox : replacedBoxes)
+        delete oldBox;
+    replacedBoxes.clear();
+    anyBoxShownInPanel = shown;
+}
+
+void CEngine::SetLiveBox(const std::string& name, CBox* box)
+{
+    CBox*& entry = boxes[name];
+    if (entry != nullptr && entry->shownInPanel)
+        --shownLiveBoxes;
+    entry = box;
+    if (box->shownInPanel)
+        ++shownLiveBoxes;
+}
+
+void CEngine::UnregisterBox(CBox* box)
+{
+    // A box is live only under its own name.
+    const auto live = boxes.find(box->name);
+    if (live != boxes.end() && live->second == box)
+    {
+        if (box->shownInPanel)
+            --shownLiveBoxes;
+        boxes.erase(live);
+    }
+    anyBoxShownInPanel = shownLiveBoxes > 0;
+    anonymousBoxes.erase(box->serial);
+}

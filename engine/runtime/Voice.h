@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/Variables.h"
+#include "WorkBudget.h"
+
+class CBox;
+class CEngine;
+struct BOX_INSTANCE_DATA;
+
+// Why a voice was stopped before its end.
+enum VOICE_STOP : int32_t
+{
+    STOP_NONE = 0,
+    STOP_WORK = 1,           // its own work budget for one sample
+    STOP_ENGINE_WORK = 2,    // the engine's budget for one sample, and it did the most
+    STOP_VOICE_RECORDS = 3,  // kMaxRecordsPerVoice
+    STOP_ENGINE_RECORDS = 4, // kMaxRecordsPerEngine
+    STOP_MEMORY = 5,         // an allocation failed
+};
+
+// What every render call of a voice carries down the call tree.
+struct VOICE_CONTEXT
+{
+    static constexpr int32_t kStackSize = 256;
+
+    // Prints a warning and drops the value when the stack is full.
+    void Push(float value);
+    // 0 from an empty stack.
+    float Pop();
+
+    // Takes units of work from the voice's budget for this sample; false,
+    // with the voice stopped, once the budget is used up.
+    bool Spend(int32_t units)
+    {
+        workLeft -= units;
+        if (workLeft >= 0)
+            return true;
+        Stop(STOP_WORK);
+        return false;
+    }
+    // Prints why (once) and makes every later Spend fail, so that the render
+    // unwinds at once; the engine then kills the voice.
+    void Stop(VOICE_STOP reason);
+    bool IsStopped() const { return stop != STOP_NONE; }
+
+    CBox* rootBox = nullptr; // followed only by Stop, while the voice renders or starts
+    // The box whose looping sequences the release ends, by its serial
+    // (CBox::serial, never reused); 0 for none.
+    int64_t releaseOwner = 0;
+    bool killed = false;
+    int32_t released = 0;
+    int32_t voiceId = 0;
+    // Units the voice may still spend in the current sample. Ahead of the
+    // stack, with the flags every sample reads.
+    int32_t workLeft = kWorkPerVoice;
+    VOICE_STOP stop = STOP_NONE;
+    int32_t records = 0;          // instance records the voice holds
+    int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
+    float stack[kStackSize] = {}; // entries numbered 1 to 256
+};
+
+// One playing start of a box. Its instances live in the boxes' maps; the
+// voice owns nothing.
+class CVoice : public CNumericVariablesState
+{
+public:
+    CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId);
+
+    CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
+    std::string GetScopeName() override;
+    virtual CEngine* GetEngine();
+
+    void Start();
+    // One sample of the root instance; false once it has ended. The engine
+    // tries RenderQuickly first, so this goes the long way at once.
+    bool Render(float* out);
+    // The common case of Render, inline (Interpreter.h): true with the
+    // sample made, or false with nothing changed when Render must run.
+    inline bool RenderQuickly(float* out);
+    void Release();
+    void Kill();
+    int32_t GetId() const;
+
+    CBox* rootBox;
+    int64_t rootId = -1;
+    BOX_INSTANCE_DATA* rootRecord = nullptr; // cached record of rootId
+    VOICE_CONTEXT context;
+};

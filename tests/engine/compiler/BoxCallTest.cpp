@@ -1,0 +1,182 @@
+// Box call statements, their parameter pushes, the squashing shorthand that
+// repeats a call, and the relinking of calls when a redefinition takes over.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "support/EngineHarness.h"
+#include "support/SequenceDump.h"
+
+using sequence_dump::Calls;
+using sequence_dump::FirstSequence;
+using sequence_dump::Items;
+
+namespace
+{
+// Boxes the calls below name; b is the box under test.
+const std::string kCallees = "note:%d:%m = {}\nplay:%a:%b = {}\nbare = {}\n";
+
+struct CallCase
+{
+    const char* body;
+    const char* calls;
+};
+
+TEST(BoxCallTest, CallsPushTheirNumberNoteAndVariableParameters)
+{
+    const CallCase cases[] = {
+        {"note: 2: E4", "note(2,64)"},
+        {"[note: 2: E4]", "note(2,64)"},
+        {"note* maxinst(2) group(g)", "note()"},
+        // A lower-case note pushes its period; a name pushes nothing.
+        {"note: c4: %x", "note(#(60),%x)"},
+        {"play: abc: 5", "play(5)"},
+        {"bare", "bare()"},
+        // Line ends are blanks inside the header.
+        {"note:\n 2:\n E4", "note(2,64)"},
+        {"b", "b()"},
+    };
+    for (const CallCase& c : cases)
+    {
+        CEngineHarness harness(kCallees + "b = { " + c.body + " }");
+        EXPECT_EQ(Calls(FirstSequence(harness.Box("b"))), c.calls) << c.body;
+    }
+}
+
+TEST(BoxCallTest, SquashingRepeatsTheLastCallWithReplacedParameters)
+{
+    const CallCase cases[] = {
+        {"note: 2: E4 E4 F4", "note(2,64) note(2,64) note(2,65)"},
+        {"note: 2: E4 3: G4 1: D4", "note(2,64) note(3,67) note(1,62)"},
+        {"note: 2: E4 vol(0.5) F4", "note(2,64) vol(0.5) note(2,65)"},
+        {"note: 6: A5\n 6: D5\n 2: 0", "note(6,81) note(6,74) note(2,0)"},
+        {"note: 2: E4 c4", "note(2,64) note(2,#(60))"},
+        // A run that ends in ":" is dropped.
+        {"note: 2: E4 5:", "note(2,64)"},
+        // The current call stays the last box call of the sequence.
+        {"note: 1: C4 play: 7: 8 9", "note(1,60) play(7,8) play(7,9)"},
+        {"note: 1: C4 sqr(4) D4 @loop E4", "note(1,60) sqr(4) note(1,62) note(1,64)"},
+    };
+    for (const CallCase& c : cases)
+    {
+        CEngineHarness harness(kCallees + "b = { " + c.body + " }");
+        EXPECT_EQ(Calls(FirstSequence(harness.Box("b"))), c.calls) << c.body;
+    }
+}
+
+TEST(BoxCallTest, ErrorsStopWithTheirMessage)
+{
+    // The body starts at line 4, column 7.
+    const std::pair<const char*, const char*> cases[] = {
+        {"nope", "LINE 4 COLUMN 11: Box does not exist"},
+        {"later } later = {", "LINE 4 COLUMN 12: Box does not exist"},
+        {"5", "LINE 4 COLUMN 8: There's no param to squash.\n"},
+        {"bare 5", "LINE 4 COLUMN 13: There's no param to squash.\n"},
+        {":", "LINE 4 COLUMN 6: You went too far with param squashing.\n"},
+        {"note: 2: E4 5: 6: 7", "LINE 4 COLUMN 23: You went too far with param squashing.\n"},
+        {"[note: 2", "LINE 4 COLUMN 15: Expected ']'\n"},
+        {"note: }", "LINE 4 COLUMN 12: Expected an identifier or a numeric constant after ':'\n"},
+        {"note maxinst(x y)", "LINE 4 COLUMN 21: Expected ')' or ','\n"
+                              "LINE 4 COLUMN 21: Error parsing maxinst parameter"},
+    };
+    for (const auto& c : cases)
+    {
+        CEngineHarness harness;
+        EXPECT_EQ(harness.Compile(kCallees + "b = { " + c.first + " }"), c.second) << c.first;
+    }
+}
+
+TEST(BoxCallTest, CallsFollowARedefinitionIntoNamedNestedAndPendingBoxes)
+{
+    CEngineHarness harness("x = { @loop sqr(4) }\nb = { @loop sqr(4) }");
+    CEngine& engine = harness.engine;
+    CBox* oldX = engine.FindBox("x");
+    // Keep x and b playing so that their redefinitions have to wait.
+    harness.Start("x");
+    harness.Start("b");
+    ASSERT_EQ(engine.voices.size(), 2u);
+
+    harness.CompileOk("x = { saw(4) }\nb = { x { x } }\nc = { x }");
+    ASSERT_EQ(engine.FindBox("x"), oldX);
+    ASSERT_EQ(engine.pendingBoxes.count("b"), 1u);
+    const CSequence* pendingB = FirstSequence(engine.pendingBoxes.at("b"));
+    EXPECT_EQ(pendingB->items[0].box, oldX);
+
+    harness.Command(CMD_KILL_ALL);
+    EXPECT_TRUE(engine.pendingBoxes.empty());
+
+    CBox* newX = engine.FindBox("x");
+    ASSERT_NE(newX, oldX);
+    const CSequence* b = FirstSequence(engine.FindBox("b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->items[0].box, newX);
+    EXPECT_EQ(FirstSequence(b->nestedBoxes.at(0))->items[0].box, newX);
+    EXPECT_EQ(FirstSequence(engine.FindBox("c"))->items[0].box, newX);
+    EXPECT_EQ(Items(FirstSequence(newX)), "saw(4) end");
+}
+
+TEST(BoxCallTest, RelinkingLeavesLoopAndReleasePointersValid)
+{
+    CEngineHarness harness("x = {}\ny = {}\nb = { x @loop x @release y x }");
+    CSequence* b = FirstSequence(harness.Box("b"));
+    CBox* oldX = harness.Box("x");
+    const SEQUENCE_ITEM* loopItem = b->loopItem;
+    const SEQUENCE_ITEM* releaseItem = b->releaseItem;
+    harness.Compile("x = { out(1) }");
+    CBox* newX = harness.Box("x");
+    ASSERT_NE(newX, oldX);
+    EXPECT_EQ(Calls(b), "x() x() y() x()");
+    for (size_t i : {0, 1, 3})
+        EXPECT_EQ(b->items[i].box, newX) << i;
+    EXPECT_EQ(b->items[2].box, harness.Box("y"));
+    EXPECT_EQ(b->loopItem, loopItem);
+    EXPECT_EQ(b->releaseItem, releaseItem);
+    EXPECT_EQ(b->loopItem, &b->items[1]);
+    EXPECT_EQ(b->releaseItem, &b->items[2]);
+}
+
+static_assert(!std::is_copy_constructible_v<SEQUENCE_ITEM>,
+              "an item owns its tree and text; a copy would share them");
+
+// Texts and trees move along when the item vector grows; each stays owned by
+// exactly one item. Run under AddressSanitizer this also proves every text
+// and tree is freed exactly once when the box is replaced and destroyed.
+TEST(BoxCallTest, ManyItemsOwnTheirTextsAndTreesOnce)
+{
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += "sqr(name" + std::to_string(i) + ") %a = %a + " + std::to_string(i) +
+                " push(?) note: %a: " + std::to_string(i) + "\n";
+    CEngineHarness harness(kCallees + "b = dur(abc) while(def) { " + body + " }");
+    const CSequence* b = FirstSequence(harness.Box("b"));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->items.size(), 400u * 6 + 1);
+
+    std::set<const void*> owned;
+    size_t ownedCount = 0;
+    for (const SEQUENCE_ITEM& item : b->items)
+    {
+        if (item.value.kind == VALUE_STRING)
+        {
+            owned.insert(item.value.text);
+            ++ownedCount;
+        }
+        if (item.expression != nullptr)
+        {
+            owned.insert(item.expression.get());
+            ++ownedCount;
+        }
+    }
+    EXPECT_EQ(owned.size(), ownedCount);
+    EXPECT_STREQ(b->items[0].value.text, "name0");
+    EXPECT_STREQ(b->items[6 * 399].value.text, "name399");
+    EXPECT_STREQ(b->duration.text, "abc");
+    EXPECT_STREQ(b->condition.text, "def");
+
+    // Replacing the idle box deletes the old one with all it owns.
+    harness.CompileOk("b = { sqr(other) }");
+    EXPECT_EQ(Items(FirstSequence(harness.Box("b"))), "sqr('other') end");
+}
+} // namespace
