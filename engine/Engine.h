@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CallSites.h"
+#include "model/CallSites.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "SpinLock.h"

@@ -38,7 +38,7 @@ TEST(Redefinition, AnIdleBoxIsReplacedDuringTheCompile)
 
 TEST(Redefinition, CallsOfABoxReplacedTwiceInOneCompileReachTheLastDefinition)
 {
-    CRenderHarness h("i = { `9` }\nu = { i }");
+    CEngineHarness h("i = { `9` }\nu = { i }");
     // v is compiled while the second definition is live; u and the new i
     // itself call the first.
     h.Compile("i = { `5` i }\nv = { i }\ni = { `1` }");
@@ -51,7 +51,7 @@ TEST(Redefinition, CallsOfABoxReplacedTwiceInOneCompileReachTheLastDefinition)
 
 TEST(Redefinition, ReplacingAnIdleMarkedBoxLeavesAWaitingMarkedOneInCharge)
 {
-    CRenderHarness h("a* = { }\np = { @loop `9` }");
+    CEngineHarness h("a* = { }\np = { @loop `9` }");
     h.Start("p");
     // a's replacement leaves no marked box live; the marked p waits, and
     // its mark still decides that only marked boxes are listed.

@@ -1,9 +1,9 @@
-#include "CallSites.h"
+#include "model/CallSites.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "Sequence.h"
+#include "model/Sequence.h"
 
 CCallSites::KEY CCallSites::MakeKey(const CBox* callee, const CSequence* sequence, int32_t index)
 {
