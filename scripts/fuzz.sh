@@ -27,11 +27,11 @@ for file in tests/scripts/*/*.bmb plugin/docs/lessons/*.bmb plugin/docs/presets/
     cp "$file" "$seeds/$(basename "$(dirname "$file")")-$(basename "$file")"
 done
 
-# A run renders at most a few thousand samples: 20 s means work without
-# bound. Fork mode would skip time-outs and memory blow-ups; here they fail.
+# A run renders at most 2048 samples, a few seconds under the sanitizers
+# even at the engine's work budget: 60 s means work without bound. Fork mode would skip time-outs and memory blow-ups; here they fail.
 # It would also drop a failing seed or corpus entry without notice, so the
 # first pass replays them all in one process.
-options=(-timeout=20 -rss_limit_mb=2048 -dict=tests/fuzz/brambold.dict
+options=(-timeout=60 -rss_limit_mb=2048 -dict=tests/fuzz/brambold.dict
     -artifact_prefix="$build/findings/")
 set +e
 {

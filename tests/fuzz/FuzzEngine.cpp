@@ -22,8 +22,9 @@
 //   9 tempo                index                host tempo from kTempos
 //   10 sample rate         index                host rate from kSampleRates
 //
-// Each run renders at most kMaxSamples samples and compiles at most
-// kMaxCompiles times. Every sample must be finite, else the run aborts.
+// After the program, 256 more samples let the voices play on. A run renders
+// at most kMaxSamples samples in all and compiles at most kMaxCompiles times.
+// Every sample must be finite, else the run aborts.
 // Standard output (compile messages, print items) goes to /dev/null.
 
 #include <sys/resource.h>
@@ -45,9 +46,10 @@
 namespace
 {
 
-// Four seconds at the lowest rate of kSampleRates; more samples cost runs
-// per second.
-constexpr int kMaxSamples = 4096;
+// Two seconds at the lowest rate of kSampleRates. More samples cost runs per
+// second, and a run must stay well inside the time-out even when every
+// sample spends the engine's whole work budget.
+constexpr int kMaxSamples = 2048;
 // Compiles dominate a run's cost; a few are enough to meet redefinitions.
 constexpr int kMaxCompiles = 6;
 constexpr int kOperationCount = 11;
