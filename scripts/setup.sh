@@ -9,6 +9,8 @@ packages=(
     cmake make g++ pkg-config juce-modules-source libjack-jackd2-dev
     # Engine tests and benchmarks.
     libgtest-dev libgmock-dev libbenchmark-dev
+    # The engine's fuzz target: clang and its libFuzzer and sanitizer runtimes.
+    clang libclang-rt-14-dev
     # Headless GUI and audio tests.
     xvfb xauth xdotool x11-utils imagemagick sox fonts-dejavu-core jackd2
     # Locale sources, from which a test builds a comma-decimal locale.

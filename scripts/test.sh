@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 # the full Debug build under a virtual display, the engine under
-# AddressSanitizer+UBSan, and the concurrency tests (engine and plug-in)
-# under ThreadSanitizer.
+# AddressSanitizer+UBSan, the concurrency tests (engine and plug-in)
+# under ThreadSanitizer, and two minutes of the engine's fuzz target.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -68,6 +68,10 @@ stage_done
 stage "tsan: Concurrent* tests"
 run_ctest build/tsan xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure --no-tests=error -R '^Concurrent' -j "$jobs"
+stage_done
+
+stage "fuzz: build and run brambold_fuzz for 120 s (clang, ASan + UBSan)"
+bash scripts/fuzz.sh 120 "$jobs"
 stage_done
 
 echo

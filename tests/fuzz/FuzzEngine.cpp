@@ -1,0 +1,332 @@
+// libFuzzer target: one engine per input, driven the way the plug-in drives it.
+//
+// Input layout: the script, then optionally a NUL byte and a control program.
+// The script is compiled first; then the control program runs, one operation
+// per byte, each reading its operands from the bytes after it (missing bytes
+// read as 0). An input without a NUL (every seed) runs kDefaultProgram.
+//
+//   op % kOperationCount   operands             what the host would do
+//   0 note on              note, velocity       MIDI key through the midikey bindings
+//   1 note off             note                 release of that key's voices
+//   2 controller           number, value        MIDI controller change
+//   3 box trigger          box, note, velocity, boxes-panel click: parameter i of the
+//                          text                 box is kParameterTexts[text + i]
+//   4 start text           box, count, text     run("box:arg:arg"): count % 4 arguments,
+//                                               argument i is kArgumentTexts[text + i]
+//   5 render               n                    (n + 1) * 4 samples, then read the messages
+//   6 recompile            cut                  cut < 128: the whole script again;
+//                                               else a prefix of it (editing half-way)
+//   7 reset                -                    the editor's reset
+//   8 voice command        kind, voice          kill all, release all, kill or release
+//                                               a started voice, print instances
+//   9 tempo                index                host tempo from kTempos
+//   10 sample rate         index                host rate from kSampleRates
+//
+// After the program, 256 more samples let the voices play on. A run renders
+// at most kMaxSamples samples in all and compiles at most kMaxCompiles times.
+// Every sample must be finite, else the run aborts.
+// Standard output (compile messages, print items) goes to /dev/null.
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Box.h"
+#include "Engine.h"
+#include "EngineMessage.h"
+
+namespace
+{
+
+// Two seconds at the lowest rate of kSampleRates. More samples cost runs per
+// second, and a run must stay well inside the time-out even when every
+// sample spends the engine's whole work budget.
+constexpr int kMaxSamples = 2048;
+// Compiles dominate a run's cost; a few are enough to meet redefinitions.
+constexpr int kMaxCompiles = 6;
+constexpr int kOperationCount = 11;
+// The plug-in compiles on the host's audio thread, whose stack may be small;
+// the engine must survive 1 MB. AddressSanitizer's frames are about three
+// times the size of a release build's (measured on nested boxes).
+constexpr rlim_t kStackBytes = 3 * 1024 * 1024;
+
+// Numbers as a user types them into a parameter field of the boxes panel.
+const char* const kParameterTexts[] = {
+    "0",   "1",    "-1",  "0.5",   "440",   "1e30", "-1e30", "3e38",
+    "inf", "-inf", "nan", "1e-30", "65536", "-0",   "abc",   "",
+};
+
+// Arguments of a start text, read by the expression lexer. The whole text
+// must fit a command's name field.
+const char* const kArgumentTexts[] = {
+    "0",   "1",    "-1", "60", "c4",  "C#9",   "0.5", "%a",          "%n",
+    "#60", "@440", "~1", "!2", "-12", "1.2.3", "%",   "99999999999",
+};
+
+const float kTempos[] = {120.0f, 60.0f, 240.0f, 1.0f, 999.0f, 33.3f, 0.5f, 480.0f};
+const int kSampleRates[] = {48000, 44100, 96000, 8000, 192000, 22050, 11025, 1000};
+
+// Key 60 on and off around a trigger and a start of the first boxes, a
+// recompile while they play, a reset, and more notes after it.
+// clang-format off
+const uint8_t kDefaultProgram[] = {
+    0, 60, 100,         // note on C4
+    3, 0, 64, 100, 8,   // trigger the first box
+    4, 1, 2, 3,         // start the second box with two arguments
+    5, 63,              // 256 samples
+    1, 60,              // note off
+    5, 127,             // 512 samples
+    2, 1, 127,          // controller 1
+    0, 48, 127,         // two more keys
+    0, 72, 1,
+    5, 63,
+    6, 0,               // recompile
+    5, 63,
+    8, 2, 0,            // kill the first started voice
+    5, 31,
+    7,                  // reset
+    6, 0,               // compile again
+    0, 64, 90,
+    5, 127,
+};
+// clang-format on
+
+template <typename T, size_t N> const T& Pick(const T (&table)[N], size_t index)
+{
+    return table[index % N];
+}
+
+class CFuzzRun
+{
+public:
+    CFuzzRun(const uint8_t* data, size_t size) : engine(kSampleRates[0])
+    {
+        const auto* separator = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+        const size_t scriptSize = separator != nullptr ? size_t(separator - data) : size;
+        script.assign(reinterpret_cast<const char*>(data), scriptSize);
+        if (separator != nullptr)
+            control.assign(separator + 1, data + size);
+        else
+            control.assign(std::begin(kDefaultProgram), std::end(kDefaultProgram));
+        // The engine seeds noise from the clock; a finding must replay alike.
+        std::srand(1);
+    }
+
+    void Run()
+    {
+        Compile(script);
+        while (cursor < control.size() && samplesLeft > 0)
+            Execute(Next());
+        Render(256);
+    }
+
+private:
+    uint8_t Next() { return cursor < control.size() ? control[cursor++] : 0; }
+
+    void Execute(uint8_t operation)
+    {
+        switch (operation % kOperationCount)
+        {
+        case 0:
+        {
+            const int note = Next() & 127;
+            const int velocity = Next() & 127;
+            NoteOn(note, velocity);
+            break;
+        }
+        case 1:
+            NoteOff(Next() & 127);
+            break;
+        case 2:
+        {
+            const int controller = Next() & 127;
+            const int value = Next() & 127;
+            engine.PushCommand(CMD_CONTROLLER, "", 0, controller, value);
+            break;
+        }
+        case 3:
+            TriggerBox();
+            break;
+        case 4:
+            StartText();
+            break;
+        case 5:
+            Render((Next() + 1) * 4);
+            break;
+        case 6:
+        {
+            const uint8_t cut = Next();
+            Compile(cut < 128 ? script : script.substr(0, script.size() * (cut - 128) / 128));
+            break;
+        }
+        case 7:
+            engine.PushCommand(CMD_RESET, "", 0, 0, 0);
+            break;
+        case 8:
+            VoiceCommand();
+            break;
+        case 9:
+            engine.SetBeatsPerMinute(Pick(kTempos, Next()));
+            break;
+        default:
+            engine.SetSampleRate(Pick(kSampleRates, Next()));
+            break;
+        }
+    }
+
+    // As the MIDI note tracker does it: the box comes from the note binding.
+    void NoteOn(int note, int velocity)
+    {
+        const std::string box = engine.GetBoxForNote(note);
+        if (box.empty())
+            return;
+        const int32_t id = engine.PushCommand(CMD_START_VOICE, box.c_str(), 0, note, velocity);
+        if (id != 0)
+            started.push_back({id, note});
+    }
+
+    void NoteOff(int note)
+    {
+        for (const STARTED& voice : started)
+            if (voice.note == note)
+                engine.PushCommand(CMD_RELEASE_VOICE, "", voice.id, 0, 0);
+    }
+
+    // A live box by its place in name order; one place past the last is a
+    // name of no box.
+    std::string BoxName(uint8_t place) const
+    {
+        const size_t index = place % (engine.boxes.size() + 1);
+        if (index == engine.boxes.size())
+            return "nobox";
+        return std::next(engine.boxes.begin(), static_cast<std::ptrdiff_t>(index))->first;
+    }
+
+    void TriggerBox()
+    {
+        const std::string name = BoxName(Next());
+        const int note = Next() & 127;
+        const int velocity = Next() & 127;
+        const uint8_t text = Next();
+        const CBox* box = engine.FindBox(name);
+        const size_t parameters = box != nullptr ? box->parameters.size() : 0;
+        for (size_t i = 0; i < parameters; ++i)
+            engine.PushCommand(CMD_PUSH_PARAMETER, Pick(kParameterTexts, text + i), 0, 0, 0);
+        const int32_t id = engine.PushCommand(CMD_SPAWN_VOICE, name.c_str(), 0, note, velocity);
+        if (id != 0)
+            started.push_back({id, note});
+    }
+
+    void StartText()
+    {
+        std::string text = BoxName(Next());
+        const int arguments = Next() % 4;
+        const uint8_t first = Next();
+        for (int i = 0; i < arguments; ++i)
+            text += std::string(":") + Pick(kArgumentTexts, first + i);
+        // A text longer than a command holds is refused by the push.
+        const int32_t id = engine.PushCommand(CMD_START_VOICE, text.c_str(), 0, 60, 0);
+        if (id != 0)
+            started.push_back({id, 60});
+    }
+
+    void VoiceCommand()
+    {
+        const uint8_t kind = Next() % 5;
+        const uint8_t pick = Next();
+        const int32_t id = started.empty() ? 0 : started[pick % started.size()].id;
+        switch (kind)
+        {
+        case 0:
+            engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+            break;
+        case 1:
+            engine.PushCommand(CMD_RELEASE_ALL, "", 0, 0, 0);
+            break;
+        case 2:
+            engine.PushCommand(CMD_KILL_VOICE, "", id, 0, 0);
+            break;
+        case 3:
+            engine.PushCommand(CMD_RELEASE_VOICE, "", id, 0, 0);
+            break;
+        default:
+            engine.PushCommand(CMD_PRINT_INSTANCES, "", 0, 0, 0);
+            break;
+        }
+    }
+
+    // The compile runs inside the next sample, as in the plug-in.
+    void Compile(const std::string& text)
+    {
+        if (compiles >= kMaxCompiles)
+            return;
+        ++compiles;
+        engine.PushCommand(CMD_COMPILE, text.c_str(), 0, 0, 0);
+        Render(1);
+    }
+
+    void Render(int count)
+    {
+        for (int i = 0; i < count && samplesLeft > 0; ++i, --samplesLeft)
+        {
+            float sample = 0.0f;
+            engine.RenderSample(sample);
+            if (!std::isfinite(sample))
+            {
+                std::fprintf(stderr, "brambold_fuzz: sample %d of the run is %g\n",
+                             kMaxSamples - samplesLeft, static_cast<double>(sample));
+                std::abort();
+            }
+        }
+        // The processor reads the message ring once per block.
+        ENGINE_MESSAGE message;
+        while (engine.PopMessage(message))
+        {
+        }
+    }
+
+    struct STARTED
+    {
+        int32_t id;
+        int note;
+    };
+
+    CEngine engine;
+    std::string script;
+    std::vector<uint8_t> control;
+    size_t cursor = 0;
+    int samplesLeft = kMaxSamples;
+    int compiles = 0;
+    std::vector<STARTED> started;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // libFuzzer reports on standard error; the engine's prints are noise.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    // Runs execute on the main thread, whose stack grows only up to this
+    // limit; libFuzzer's own frames below them take a few KB.
+    rlimit stack{};
+    getrlimit(RLIMIT_STACK, &stack);
+    stack.rlim_cur = kStackBytes;
+    if (setrlimit(RLIMIT_STACK, &stack) != 0)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CFuzzRun(data, size).Run();
+    return 0;
+}
