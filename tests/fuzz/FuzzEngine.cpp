@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "Box.h"
+#include "model/Box.h"
 #include "Engine.h"
 #include "EngineMessage.h"
 
