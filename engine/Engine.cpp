@@ -165,13 +165,73 @@ void CEngine::DestroyBoxes()
 bool CEngine::RenderSample(float& out)
 {
     ProcessCommands();
-    out = 0.0f;
     if (depthExceeded)
     {
+        out = 0.0f;
         sampleWorkLeft = kWorkPerEngine;
         return false;
     }
 
+    // The common sample: no voice waits from the last one, and all of them
+    // fit the budget at one unit each. The quick voices then go in list
+    // order with nothing to count; the first one the quick path declines
+    // hands the rest of the walk over. The mix stays in a register.
+    const size_t count = voices.size();
+    if (firstWaitingVoice != nullptr || static_cast<int64_t>(count) >= sampleWorkLeft)
+        return RenderVoicesSlowly(0, 0.0f, out);
+    float mix = 0.0f;
+    CVoice* const* const list = voices.data();
+    for (size_t done = 0; done < count; ++done)
+    {
+        float sample;
+        if (!list[done]->RenderQuickly(&sample))
+            return RenderVoicesSlowly(done, mix, out);
+        mix += sample;
+    }
+    overloadedSamples = 0;
+    return EndSample(mix, count != 0, out);
+}
+
+inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
+{
+    sampleWorkLeft = kWorkPerEngine;
+    // Every voice is finite, but their sum can still overflow to infinity.
+    KeepFinite(&mix);
+    out = mix / 10.0f;
+    sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
+    return anySounded;
+}
+
+inline bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
+{
+    *work = 1;
+    if (voice->context.killed)
+        return false;
+    bool sounded = false;
+    try
+    {
+        sounded = voice->Render(sample);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Only a call that starts an instance allocates, and it cleans up
+        // after itself: the tree stays whole, and the kill ends it.
+        voice->context.Stop(STOP_MEMORY);
+    }
+    if (voice->context.IsStopped())
+    {
+        // Its whole budget: only a stop takes the count below 0.
+        *work = kWorkPerVoice;
+        voice->Kill();
+        return false;
+    }
+    *work = kWorkPerVoice - voice->context.workLeft;
+    return sounded;
+}
+
+bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
+{
     // The voices that waited in the last sample go first; without waiting
     // the walk is in list order.
     const size_t count = voices.size();
@@ -185,15 +245,14 @@ bool CEngine::RenderSample(float& out)
         firstWaitingVoice = nullptr;
     }
 
-    // The mix and the budget stay in registers: out is written once.
-    float mix = 0.0f;
-    int32_t workLeft = sampleWorkLeft;
-    bool anySounded = false;
+    // The quick voices before this cost a unit each.
+    int32_t workLeft = sampleWorkLeft - static_cast<int32_t>(done);
+    bool anySounded = done != 0;
     bool anyRemoved = false;
     CVoice* heaviest = nullptr;
     int32_t heaviestWork = 0;
-    size_t index = first;
-    for (size_t n = 0; n < count; ++n, ++index)
+    size_t index = first + done;
+    for (size_t n = done; n < count; ++n, ++index)
     {
         if (index == count)
             index = 0;
@@ -202,22 +261,20 @@ bool CEngine::RenderSample(float& out)
         // first in the next sample.
         if (workLeft <= 0)
         {
-            if (firstWaitingVoice == nullptr)
-                firstWaitingVoice = voice;
-            continue;
+            firstWaitingVoice = voice;
+            break;
         }
+        // Once a render has reached the depth limit the rest wait untouched.
+        if (depthExceeded)
+            break;
         float sample = 0.0f;
-        if (!voice->context.killed && voice->RenderQuickly(&sample))
+        if (voice->RenderQuickly(&sample))
         {
             --workLeft;
             mix += sample;
             anySounded = true;
             continue;
         }
-        // The quick path declines once a render has reached the depth limit:
-        // from then on the rest wait untouched.
-        if (depthExceeded)
-            break;
         int32_t work = 0;
         if (!RenderVoice(voice, &sample, &work))
         {
@@ -242,31 +299,9 @@ bool CEngine::RenderSample(float& out)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
     if (workLeft <= 0)
         EndOverloadedSample(heaviest);
-    else if (overloadedSamples != 0)
+    else
         overloadedSamples = 0;
-    sampleWorkLeft = kWorkPerEngine;
-
-    // Every voice is finite, but their sum can still overflow to infinity.
-    KeepFinite(&mix);
-    out = mix / 10.0f;
-    sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
-                        std::memory_order_relaxed);
-    return anySounded;
-}
-
-bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
-{
-    *work = 1;
-    if (voice->context.killed)
-        return false;
-    bool sounded = voice->Render(sample);
-    *work = kWorkPerVoice - std::max(voice->context.workLeft, 0);
-    if (voice->context.IsStopped())
-    {
-        voice->Kill();
-        sounded = false;
-    }
-    return sounded;
+    return EndSample(mix, anySounded, out);
 }
 
 void CEngine::EndOverloadedSample(CVoice* heaviest)

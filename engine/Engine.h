@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -148,6 +149,12 @@ public:
 
 private:
     void ExecuteCommand(ENGINE_COMMAND& command);
+    // The rest of RenderSample beyond its quick case, after the first `done`
+    // voices (quick, their sum in mix): waiting voices, voices the quick
+    // path declines, the budget running out.
+    bool RenderVoicesSlowly(size_t done, float mix, float& out);
+    // The mix out, and the budget back for the next sample.
+    bool EndSample(float mix, bool anySounded, float& out);
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,7 @@ inline int64_t TruncToInt64(double value)
 inline int64_t TruncToInt64(float value)
 {
     constexpr float kTwoTo63 = 9223372036854775808.0f;
-    if (value < kTwoTo63 && value > -kTwoTo63)
+    if (std::fabs(value) < kTwoTo63)
         return static_cast<int64_t>(value);
     return TruncToInt64(static_cast<double>(value));
 }

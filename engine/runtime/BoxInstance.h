@@ -23,7 +23,10 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
     // The common case of Render, inline (Interpreter.h): true with the
     // sample made, or false with nothing changed when Render must run.
-    inline bool RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context);
+    // depthMarkChecked: the caller knows that no render has reached the
+    // depth limit, which otherwise fails every box render.
+    inline bool RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context,
+                              bool depthMarkChecked = false);
     // Render beyond its quick case; a whole render by itself, only slower
     // when the quick case applies.
     bool RenderSequences(int32_t depth, float* out, VOICE_CONTEXT* context);

@@ -147,26 +147,28 @@ bool SEQUENCE_INSTANCE_DATA::RunStartStep(const SEQUENCE_ITEM* items, int32_t it
     return sequence->condition.Evaluate(this) != 0.0f;
 }
 
+bool SEQUENCE_INSTANCE_DATA::StartCall(const SEQUENCE_ITEM& item)
+{
+    // Under the depth mark every box render fails: a child made now would
+    // only be ended again.
+    if (engine->depthExceeded)
+        return false;
+    childBox = item.box;
+    childId = childBox->NewInstance(voice, this);
+    childRecord = childBox->FindInstance(childId);
+    if (childRecord != nullptr)
+        return true;
+    // Refused: the voice is stopped.
+    childId = 0;
+    childBox = nullptr;
+    return false;
+}
+
 bool SEQUENCE_INSTANCE_DATA::RenderCall(const SEQUENCE_ITEM& item, int32_t depth, float* out,
                                         VOICE_CONTEXT* context)
 {
-    if (childId == 0)
-    {
-        // Under the depth mark every box render fails: a child made now
-        // would only be ended again.
-        if (engine->depthExceeded)
-            return false;
-        childBox = item.box;
-        childId = childBox->NewInstance(voice, this);
-        childRecord = childBox->FindInstance(childId);
-        if (childRecord == nullptr)
-        {
-            // Refused: the voice is stopped.
-            childId = 0;
-            childBox = nullptr;
-            return false;
-        }
-    }
+    if (childId == 0 && !StartCall(item))
+        return false;
     if (childRecord->Render(depth + 1, out, context))
     {
         StepFade();

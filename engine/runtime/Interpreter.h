@@ -138,14 +138,16 @@ inline bool KeepFinite(float* out)
     return true;
 }
 
-inline bool BOX_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context)
+inline bool BOX_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out, VOICE_CONTEXT* context,
+                                             bool depthMarkChecked)
 {
     // One sequence whose next sample comes quickly. The engine through the
     // box, whose lines every voice shares, not through this record's own
     // first line. The quick path reads no release owner, so the claim can
     // follow it.
     SEQUENCE_INSTANCE_DATA* first = firstSequenceRecord;
-    if (first == nullptr || first->nextInBox != nullptr || box->engine->depthExceeded ||
+    if (first == nullptr || first->nextInBox != nullptr ||
+        (!depthMarkChecked && box->engine->depthExceeded) ||
         !first->RenderQuickly(depth, out, context))
         return false;
     ClaimRelease(first, context);
@@ -154,5 +156,7 @@ inline bool BOX_INSTANCE_DATA::RenderQuickly(int32_t depth, float* out, VOICE_CO
 
 inline bool CVoice::RenderQuickly(float* out)
 {
-    return rootRecord != nullptr && rootRecord->RenderQuickly(0, out, &context);
+    // The engine walks the voices only while no render has reached the depth
+    // limit.
+    return rootRecord != nullptr && rootRecord->RenderQuickly(0, out, &context, true);
 }

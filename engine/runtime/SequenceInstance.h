@@ -91,6 +91,8 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     // The parameter pops and the condition before the first sample; false
     // when the condition is 0.
     bool RunStartStep(const SEQUENCE_ITEM* items, int32_t itemCount, VOICE_CONTEXT* context);
+    // Starts the child of a call item; false when it is refused.
+    bool StartCall(const SEQUENCE_ITEM& item);
     // One sample of a call item's child, started when none plays; false once
     // the child has ended.
     bool RenderCall(const SEQUENCE_ITEM& item, int32_t depth, float* out, VOICE_CONTEXT* context);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "model/Box.h"
@@ -103,19 +102,8 @@ bool CVoice::Render(float* out)
     // Every record renders at most once per sample, unless it is new (and
     // paid for when made): one unit each covers the samples.
     context.workLeft = kWorkPerVoice - context.records;
-    try
-    {
-        if (rootRecord->RenderSequences(0, out, &context))
-            return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Only a call that starts an instance allocates, and it cleans up
-        // after itself: the tree stays whole, and the kill ends it.
-        context.Stop(STOP_MEMORY);
-        *out = 0.0f;
+    if (rootRecord->RenderSequences(0, out, &context))
         return true;
-    }
     // The root instance has ended itself (and its box may be gone).
     rootRecord = nullptr;
     return false;

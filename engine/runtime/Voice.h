@@ -75,10 +75,14 @@ public:
 
     void Start();
     // One sample of the root instance; false once it has ended. The engine
-    // tries RenderQuickly first, so this goes the long way at once.
+    // tries RenderQuickly first, so this goes the long way at once. A
+    // std::bad_alloc (a call that could not start its instance) leaves the
+    // tree whole, for the kill to end.
     bool Render(float* out);
     // The common case of Render, inline (Interpreter.h): true with the
-    // sample made, or false with nothing changed when Render must run.
+    // sample made, or false with nothing changed when Render must run (a
+    // killed voice has no root record). Only while no render has reached the
+    // depth limit.
     inline bool RenderQuickly(float* out);
     void Release();
     void Kill();
