@@ -16,19 +16,11 @@
 #include <string>
 
 #include "Engine.h"
+#include "support/RepeatText.h"
 
 namespace
 {
 constexpr int kRate = 48000;
-
-std::string Repeat(const std::string& text, int count)
-{
-    std::string out;
-    out.reserve(text.size() * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
 
 template <typename ACTION> double Milliseconds(ACTION action)
 {

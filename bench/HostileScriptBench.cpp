@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "support/HostileScripts.h"
 
 namespace
 {
@@ -25,25 +26,6 @@ constexpr int kRate = 48000;
 constexpr int kSamples = 4800;
 constexpr int kSettleSamples = 10;
 constexpr double kMaxSeconds = 5.0;
-
-std::string Repeat(const std::string& text, int count)
-{
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
-
-// Boxes q0 to q<levels-1>: q0 has `width` looping squares, every other level
-// `width` looping calls of the level below.
-std::string FanOut(int width, int levels)
-{
-    std::string script = "q0 = " + Repeat("{ @loop sqr(100) } ", width) + "\n";
-    for (int level = 1; level < levels; ++level)
-        script += "q" + std::to_string(level) + " = " +
-                  Repeat("{ @loop q" + std::to_string(level - 1) + " } ", width) + "\n";
-    return script;
-}
 
 // Resident memory high-water mark; writing 5 to clear_refs resets it.
 void ResetPeakMemory()

@@ -10,20 +10,11 @@
 #include "WorkBudget.h"
 #include "model/Sequence.h"
 #include "support/EngineHarness.h"
+#include "support/HostileScripts.h"
 #include "support/RepeatText.h"
 
 namespace
 {
-// Boxes q0 to q<levels-1>, `width` sequences each, q0 looping squares and
-// every other level looping calls of the level below.
-std::string FanOut(int width, int levels)
-{
-    std::string script = "q0 = " + Repeat("{ @loop sqr(100) } ", width) + "\n";
-    for (int level = 1; level < levels; ++level)
-        script += "q" + std::to_string(level) + " = " +
-                  Repeat("{ @loop q" + std::to_string(level - 1) + " } ", width) + "\n";
-    return script;
-}
 
 const char* const kPlain = "plain = { @loop out(1) }\n";
 
@@ -35,23 +26,6 @@ std::string RenderQuietly(CEngineHarness& h, int count, std::vector<float>* out 
     if (out != nullptr)
         *out = samples;
     return testing::internal::GetCapturedStdout();
-}
-
-// Instance records of every box, named and nested.
-size_t CountRecords(CEngine& engine)
-{
-    size_t count = 0;
-    auto add = [&count](CBox* box)
-    {
-        count += box->instances.size();
-        for (const auto& sequence : box->sequences)
-            count += sequence.second->instances.size();
-    };
-    for (const auto& entry : engine.boxes)
-        add(entry.second);
-    for (const auto& entry : engine.anonymousBoxes)
-        add(entry.second);
-    return count;
 }
 
 struct HOSTILE_CASE

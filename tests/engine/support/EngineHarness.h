@@ -18,6 +18,7 @@
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "model/Box.h"
+#include "model/Sequence.h"
 #include "runtime/Voice.h"
 
 class CEngineHarness
@@ -150,4 +151,21 @@ inline std::vector<float> Joined(std::vector<float> first, const std::vector<flo
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// Instance records of every box, named and nested.
+inline size_t CountRecords(CEngine& engine)
+{
+    size_t count = 0;
+    auto add = [&count](CBox* box)
+    {
+        count += box->instances.size();
+        for (const auto& sequence : box->sequences)
+            count += sequence.second->instances.size();
+    };
+    for (const auto& entry : engine.boxes)
+        add(entry.second);
+    for (const auto& entry : engine.anonymousBoxes)
+        add(entry.second);
+    return count;
 }

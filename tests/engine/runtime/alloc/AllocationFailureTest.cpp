@@ -60,21 +60,6 @@ void operator delete(void* memory, std::size_t) noexcept
 
 namespace
 {
-size_t CountRecords(CEngine& engine)
-{
-    size_t count = 0;
-    auto add = [&count](CBox* box)
-    {
-        count += box->instances.size();
-        for (const auto& sequence : box->sequences)
-            count += sequence.second->instances.size();
-    };
-    for (const auto& entry : engine.boxes)
-        add(entry.second);
-    for (const auto& entry : engine.anonymousBoxes)
-        add(entry.second);
-    return count;
-}
 
 // Calls that start instances on every few samples, with more variables than
 // a record holds inline, nested boxes and parameters.
