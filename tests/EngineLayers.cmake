@@ -18,8 +18,6 @@ set(allowed
     "runtime/Voice.cpp|compiler"     # the voice parses its start text
     "model/Box.h|runtime"            # a box holds its instance records
     "model/Sequence.h|runtime"       # a sequence holds its instance records
-    "model/SequenceItem.h|compiler"  # items hold expression trees of the parser's type
-    "compiler/BoxParser.cpp|runtime" # the box parser joins groups in the registry
 )
 
 file(GLOB_RECURSE files RELATIVE "${ENGINE_DIR}" "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp")

@@ -4,7 +4,6 @@
 
 #include "model/Box.h"
 #include "Engine.h"
-#include "runtime/GroupRegistry.h"
 #include "compiler/Lexer.h"
 #include "SafeConvert.h"
 #include "model/Sequence.h"
@@ -127,7 +126,7 @@ const char* ParseNamedBox(CEngine* engine, const char* position, COMPILE_LOG* lo
     const bool replacing = engine->FindBox(header.name) != nullptr;
     CBox* box = engine->CreateBox(header.name, replacing, header.shownInPanel, nullptr);
     if (!header.groupName.empty())
-        box->JoinGroupById(engine->GetGroups()->GetGroupId(header.groupName));
+        box->JoinGroup(header.groupName);
     box->SetMaxInstances(header.maxInstances, header.killOverLimit);
     for (const std::string& parameter : header.parameters)
         box->AddParameter(parameter[1]);

@@ -1,66 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
-#include "model/ScriptValue.h"
+#include "model/ExpressionNode.h"
 
 class CEngine;
 class CNumericVariablesOwner;
-class CNumericVariablesState;
 struct COMPILE_LOG;
-
-enum EXPRESSION_NODE_TYPE : int32_t
-{
-    NODE_VALUE = 1,
-    NODE_RANDOM = 2,
-    NODE_ADD = 3,
-    NODE_SUBTRACT = 4,
-    NODE_MULTIPLY = 5,
-    NODE_DIVIDE = 6,
-    NODE_MODULO = 7,
-    NODE_WRAP = 8,
-    NODE_FLOOR = 9,
-    NODE_NEGATE = 11,
-    NODE_SIN2PI = 12,
-    NODE_NFREQ = 13,
-    NODE_PERIOD = 14,
-    NODE_NPER = 15,
-    NODE_SECONDS = 16,
-    NODE_BEATS = 17,
-    NODE_HERTZ = 18,
-    NODE_NOTE = 19,
-};
-
-// One node of a compiled arithmetic expression. A node owns its children and
-// is move-only, so no subtree is ever shared. A fresh node is a NODE_VALUE
-// of 0 without children.
-struct EXPRESSION_NODE
-{
-    EXPRESSION_NODE() = default;
-    EXPRESSION_NODE(EXPRESSION_NODE&& other) noexcept;
-    EXPRESSION_NODE& operator=(EXPRESSION_NODE&& other) noexcept;
-    EXPRESSION_NODE(const EXPRESSION_NODE&) = delete;
-    EXPRESSION_NODE& operator=(const EXPRESSION_NODE&) = delete;
-    ~EXPRESSION_NODE();
-
-    // Value of the tree with the variables of `state` and the rate and tempo
-    // of its engine now. Allocates nothing; a missing child counts as 0.
-    float Evaluate(CNumericVariablesState* state) const;
-    // The nodes of the tree, this one included: what Evaluate visits.
-    int32_t CountNodes() const;
-
-    int32_t type = NODE_VALUE;
-    SCRIPT_VALUE value;               // NODE_VALUE only
-    EXPRESSION_NODE* left = nullptr;  // left operand, or the operand of a prefix or function
-    EXPRESSION_NODE* right = nullptr; // right operand of the two-operand operators
-
-private:
-    float EvaluateChain(CNumericVariablesState* state) const;
-
-    // Holds a right operand that has to be drawn before its left one while
-    // Evaluate walks a chain of operators.
-    float pendingRight = 0.0f;
-};
 
 // Parses an expression into `root` (a fresh node, filled in place) with
 // variables resolved in `owner`. Returns the position after the expression,

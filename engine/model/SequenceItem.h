@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "compiler/Expression.h"
+#include "model/ExpressionNode.h"
 #include "model/ScriptValue.h"
 
 class CBox;
