@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "model/Box.h"
+#include "compiler/BoxParser.h"
+#include "compiler/CommandParser.h"
+#include "compiler/CompileLog.h"
+#include "compiler/Expression.h"
 #include "runtime/GroupRegistry.h"
 #include "runtime/Interpreter.h"
 #include "SafeConvert.h"
@@ -160,6 +165,86 @@ void CEngine::DestroyBoxes()
         delete box;
     replacedBoxes.clear();
     anonymousBoxes.clear();
+}
+
+CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
+                            float velocity, std::vector<float> parameters)
+{
+    const std::string text = startText + " ";
+    COMPILE_LOG discarded;
+    BOX_HEADER header;
+    ParseBoxHeader(this, text.c_str(), &discarded, header);
+    CBox* box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+    box->EnforceMaxInstances();
+    // A kill over the limit can end the box's last instance and let its
+    // redefinition in, deleting the box: look the name up again.
+    box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+
+    // Room first: once the voice has started, appending it must not fail.
+    voices.reserve(voices.size() + 1);
+    auto voice = std::make_unique<CVoice>(this, box, voiceId);
+    voice->BindVariables();
+    voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
+    voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
+    // Parameters resolve and evaluate on the engine's globals.
+    for (const std::string& parameter : header.parameters)
+    {
+        if (auto root = ParseCallParameter(this, this, parameter))
+            voice->context.Push(root->Evaluate(this));
+    }
+    for (float value : parameters)
+        voice->context.Push(value);
+    voice->Start();
+    // The root instance counts toward this sample's work.
+    sampleWorkLeft -= kWorkPerVoice - voice->context.workLeft;
+    if (voice->context.IsStopped())
+    {
+        voice->Kill();
+        return nullptr;
+    }
+    voices.push_back(voice.get());
+    return voice.release();
+}
+
+CVoice* CEngine::FindVoice(int32_t voiceId)
+{
+    for (CVoice* voice : voices)
+        if (voice->GetId() == voiceId)
+            return voice;
+    return nullptr;
+}
+
+void CEngine::ReleaseVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Release();
+}
+
+void CEngine::KillVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Kill();
+}
+
+void CEngine::ReleaseAllVoices()
+{
+    for (CVoice* voice : voices)
+        voice->Release();
+}
+
+void CEngine::KillAllVoices()
+{
+    for (CVoice* voice : voices)
+    {
+        voice->Kill();
+        delete voice;
+    }
+    voices.clear();
+    firstWaitingVoice = nullptr;
 }
 
 bool CEngine::RenderSample(float& out)

@@ -97,7 +97,7 @@ public:
     void RetireReplacedBoxes();
     void UnregisterBox(CBox* box);
 
-    // Voices (Voice.cpp).
+    // Voices (Engine.cpp).
     CVoice* StartVoice(const std::string& startText, int32_t voiceId, int32_t note, float velocity,
                        std::vector<float> parameters);
     CVoice* FindVoice(int32_t voiceId);

@@ -15,7 +15,6 @@ set(forbidden_top compiler runtime)
 # "file|layer" crossings still open. Each is to go; an entry that no longer
 # occurs fails the check too, so the list only shrinks.
 set(allowed
-    "runtime/Voice.cpp|compiler"     # the voice parses its start text
     "model/Box.h|runtime"            # a box holds its instance records
     "model/Sequence.h|runtime"       # a sequence holds its instance records
 )

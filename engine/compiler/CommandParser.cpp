@@ -118,6 +118,22 @@ bool PushesValue(int firstTokenType)
 }
 } // namespace
 
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(CEngine* engine, CNumericVariablesOwner* owner,
+                                                    const std::string& parameter)
+{
+    // The blank lets a number at the very end of the text be read.
+    const std::string text = parameter + " ";
+    SCRIPT_TOKEN first;
+    ReadToken(text.c_str(), first, LEX_EXPRESSION);
+    if (!PushesValue(first.type))
+        return nullptr;
+    COMPILE_LOG scratch;
+    auto root = std::make_unique<EXPRESSION_NODE>();
+    if (ParseExpression(engine, owner, text.c_str(), &scratch, root.get()) == nullptr)
+        return nullptr;
+    return root;
+}
+
 const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
 {
     SCRIPT_TOKEN command;
@@ -161,15 +177,7 @@ bool EmitBoxCall(CEngine* engine, CSequence* sequence, const std::string& name,
         return false;
     for (const std::string& parameter : parameters)
     {
-        // The blank lets a number at the very end of the text be read.
-        const std::string text = parameter + " ";
-        SCRIPT_TOKEN first;
-        ReadToken(text.c_str(), first, LEX_EXPRESSION);
-        if (!PushesValue(first.type))
-            continue;
-        COMPILE_LOG scratch;
-        auto root = std::make_unique<EXPRESSION_NODE>();
-        if (ParseExpression(engine, sequence, text.c_str(), &scratch, root.get()) != nullptr)
+        if (auto root = ParseCallParameter(engine, sequence, parameter))
             sequence->AddPushItem(std::move(root));
     }
     sequence->AddCallItem(name);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CEngine;
+class CNumericVariablesOwner;
 class CSequence;
 struct COMPILE_LOG;
+struct EXPRESSION_NODE;
 
 // The last box call of the sequence being parsed, which parameter squashing
 // repeats with changed parameters. Fresh for each sequence.
@@ -22,6 +25,12 @@ struct CALL_STATE
 // it, or null after printing a message.
 const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
                          CSequence* sequence);
+
+// The expression one parameter text of a box call or voice start begins, with
+// variables resolved in `owner`. Null when the text begins otherwise (an
+// identifier) or does not parse: such a parameter pushes nothing.
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(CEngine* engine, CNumericVariablesOwner* owner,
+                                                    const std::string& parameter);
 
 // Appends one call of the named live box: a push per parameter that is a
 // number, note or variable, then the call item. False, with nothing appended,

@@ -1,15 +1,9 @@
 #include "runtime/Voice.h"
 
 #include <cstdio>
-#include <memory>
-#include <utility>
 
 #include "model/Box.h"
-#include "compiler/BoxParser.h"
-#include "compiler/CompileLog.h"
 #include "Engine.h"
-#include "compiler/Expression.h"
-#include "compiler/Lexer.h"
 
 void VOICE_CONTEXT::Push(float value)
 {
@@ -131,100 +125,4 @@ void CVoice::Kill()
 int32_t CVoice::GetId() const
 {
     return context.voiceId;
-}
-
-namespace
-{
-// A parameter of a start text pushes the value of the expression it begins,
-// evaluated on the engine's globals; a text that begins otherwise (an
-// identifier) or does not parse pushes nothing.
-void PushStartParameter(CEngine* engine, const std::string& parameter, VOICE_CONTEXT& context)
-{
-    const std::string text = parameter + " ";
-    SCRIPT_TOKEN token;
-    ReadToken(text.c_str(), token, LEX_EXPRESSION);
-    if (token.type != TOKEN_NUMBER && token.type != TOKEN_VARIABLE && token.type != TOKEN_NOTE &&
-        token.type != TOKEN_HASH)
-        return;
-    COMPILE_LOG discarded;
-    EXPRESSION_NODE root;
-    if (ParseExpression(engine, engine, text.c_str(), &discarded, &root) != nullptr)
-        context.Push(root.Evaluate(engine));
-}
-} // namespace
-
-CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
-                            float velocity, std::vector<float> parameters)
-{
-    const std::string text = startText + " ";
-    COMPILE_LOG discarded;
-    BOX_HEADER header;
-    ParseBoxHeader(this, text.c_str(), &discarded, header);
-    CBox* box = FindBox(header.name);
-    if (box == nullptr)
-        return nullptr;
-    box->EnforceMaxInstances();
-    // A kill over the limit can end the box's last instance and let its
-    // redefinition in, deleting the box: look the name up again.
-    box = FindBox(header.name);
-    if (box == nullptr)
-        return nullptr;
-
-    // Room first: once the voice has started, appending it must not fail.
-    voices.reserve(voices.size() + 1);
-    auto voice = std::make_unique<CVoice>(this, box, voiceId);
-    voice->BindVariables();
-    voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
-    voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
-    for (const std::string& parameter : header.parameters)
-        PushStartParameter(this, parameter, voice->context);
-    for (float value : parameters)
-        voice->context.Push(value);
-    voice->Start();
-    // The root instance counts toward this sample's work.
-    sampleWorkLeft -= kWorkPerVoice - voice->context.workLeft;
-    if (voice->context.IsStopped())
-    {
-        voice->Kill();
-        return nullptr;
-    }
-    voices.push_back(voice.get());
-    return voice.release();
-}
-
-CVoice* CEngine::FindVoice(int32_t voiceId)
-{
-    for (CVoice* voice : voices)
-        if (voice->GetId() == voiceId)
-            return voice;
-    return nullptr;
-}
-
-void CEngine::ReleaseVoice(int32_t voiceId)
-{
-    if (CVoice* voice = FindVoice(voiceId))
-        voice->Release();
-}
-
-void CEngine::KillVoice(int32_t voiceId)
-{
-    if (CVoice* voice = FindVoice(voiceId))
-        voice->Kill();
-}
-
-void CEngine::ReleaseAllVoices()
-{
-    for (CVoice* voice : voices)
-        voice->Release();
-}
-
-void CEngine::KillAllVoices()
-{
-    for (CVoice* voice : voices)
-    {
-        voice->Kill();
-        delete voice;
-    }
-    voices.clear();
-    firstWaitingVoice = nullptr;
 }

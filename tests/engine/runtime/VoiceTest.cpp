@@ -37,6 +37,7 @@ TEST(Voice, StartTextArgumentsAndQueuedParametersReachTheLetters)
         {"b:1", {"4"}, 1, 4},                           // queued values follow the start text's
         {"b", {"4", "x"}, 4, 0},                        // text that is no number gives 0
         {"b:c4:%z", {}, 183, 0},                        // a note's period; an unset global reads 0
+        {"b:7:-3:5", {}, 0, 7},                         // a minus ends the list early
         {"[b:6]", {}, 0, 6},
     };
     for (const CASE& c : cases)
