@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/Box.h"
-#include "compiler/Expression.h"
+#include "model/ExpressionNode.h"
 #include "model/Sequence.h"
 
 namespace sequence_dump
