@@ -66,22 +66,22 @@ int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOr
     char* compileText = type == CMD_COMPILE ? CopyText(text) : nullptr;
 
     int32_t id = 0;
-    commands.Push(kCommandRingSize,
-                  [&](ENGINE_COMMAND& slot)
-                  {
-                      const int64_t time = sampleCounter.load(std::memory_order_relaxed);
-                      if (type == CMD_COMPILE)
-                      {
-                          id = slot.SetCompile(compileText, time);
-                          compileText = nullptr;
-                      }
-                      else if (type == CMD_RELEASE_VOICE || type == CMD_KILL_VOICE)
-                          id = slot.SetVoice(type, voiceId, time);
-                      else if (type == CMD_CONTROLLER)
-                          id = slot.SetController(noteOrController, velocityOrValue, time);
-                      else
-                          id = slot.SetNamed(type, text, noteOrController, velocityOrValue, time);
-                  });
+    const auto fill = [&](ENGINE_COMMAND& slot)
+    {
+        const int64_t time = sampleCounter.load(std::memory_order_relaxed);
+        if (type == CMD_COMPILE)
+        {
+            id = slot.SetCompile(compileText, time);
+            compileText = nullptr;
+        }
+        else if (type == CMD_RELEASE_VOICE || type == CMD_KILL_VOICE)
+            id = slot.SetVoice(type, voiceId, time);
+        else if (type == CMD_CONTROLLER)
+            id = slot.SetController(noteOrController, velocityOrValue, time);
+        else
+            id = slot.SetNamed(type, text, noteOrController, velocityOrValue, time);
+    };
+    commands.Push(kCommandRingSize, fill);
     delete[] compileText;
     return id;
 }
