@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include "runtime/GroupRegistry.h"
 #include "runtime/Interpreter.h"
 #include "SafeConvert.h"
+#include "Text.h"
 #include "model/Tables.h"
 #include "runtime/Voice.h"
 
@@ -56,17 +58,71 @@ CNumericVariablesState* CEngine::GetStateOf(int32_t, int32_t)
     return nullptr;
 }
 
+int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOrController,
+                             int velocityOrValue)
+{
+    if (text == nullptr)
+        text = "";
+    // A longer name would be cut, and a cut name could start another box.
+    if (ENGINE_COMMAND::CarriesName(type) &&
+        std::strlen(text) > static_cast<size_t>(kCommandNameLength))
+        return 0;
+    // The copy is made before taking the lock, which the other producer may wait on.
+    char* compileText = type == CMD_COMPILE ? CopyText(text) : nullptr;
+
+    int32_t id = 0;
+    const auto fill = [&](ENGINE_COMMAND& slot)
+    {
+        const int64_t time = sampleCounter.load(std::memory_order_relaxed);
+        if (type == CMD_COMPILE)
+        {
+            id = slot.SetCompile(compileText, time);
+            compileText = nullptr;
+        }
+        else if (type == CMD_RELEASE_VOICE || type == CMD_KILL_VOICE)
+            id = slot.SetVoice(type, voiceId, time);
+        else if (type == CMD_CONTROLLER)
+            id = slot.SetController(noteOrController, velocityOrValue, time);
+        else
+            id = slot.SetNamed(type, text, noteOrController, velocityOrValue, time);
+    };
+    commands.Push(kCommandRingSize, fill);
+    delete[] compileText;
+    return id;
+}
+
+bool CEngine::PopCommand(ENGINE_COMMAND& out)
+{
+    return commands.Pop(out);
+}
+
+void CEngine::PushMessage(int kind, const char* text, int value)
+{
+    // Note bindings leave the last slots to the compile's reply and box list.
+    const int32_t limit = kind == MSG_NOTE_BINDING ? kNoteBindingMessageLimit : kMessageRingSize;
+    messages.Push(limit, [&](ENGINE_MESSAGE& slot) { slot.Set(kind, text, value); });
+}
+
+void CEngine::PushReply(int replyId, const char* text)
+{
+    messages.Push(kMessageRingSize, [&](ENGINE_MESSAGE& slot) { slot.SetReply(replyId, text); });
+}
+
+bool CEngine::PopMessage(ENGINE_MESSAGE& out)
+{
+    return messages.Pop(out);
+}
+
 void CEngine::ProcessCommands()
 {
     // Read afresh before every command: what an execution pushes (the `run`
     // commands of a compile) executes in this same call.
-    if (commandCount.load(std::memory_order_acquire) <= 0)
+    if (commands.Count() <= 0)
         return;
     // Once this sample's work is spent (voice starts are work too), the
     // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (commandCount.load(std::memory_order_acquire) > 0 && sampleWorkLeft > 0 &&
-           PopCommand(command))
+    while (commands.Count() > 0 && sampleWorkLeft > 0 && PopCommand(command))
     {
         try
         {
@@ -138,8 +194,8 @@ void CEngine::Reset()
     controllerBindings.clear();
     DestroyBoxes();
     groups->Clear();
-    ClearCommandRing();
-    ClearMessageRing();
+    commands.Clear();
+    messages.Clear();
     anyBoxShownInPanel = false;
     sampleCounter.store(0, std::memory_order_relaxed);
     depthExceeded = false;

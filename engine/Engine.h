@@ -11,6 +11,7 @@
 #include "model/CallSites.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
+#include "Ring.h"
 #include "SpinLock.h"
 #include "model/Variables.h"
 #include "WorkBudget.h"
@@ -119,14 +120,8 @@ public:
     std::map<int64_t, CBox*> anonymousBoxes;
     CCallSites callSites; // the calls of named boxes, for redefinitions
     bool anyBoxShownInPanel = false;
-    ENGINE_COMMAND commands[kCommandRingSize];
-    ENGINE_MESSAGE messages[kMessageRingSize];
-    std::atomic<int32_t> commandWrite{0};
-    std::atomic<int32_t> commandRead{0};
-    std::atomic<int32_t> commandCount{0};
-    std::atomic<int32_t> messageWrite{0};
-    std::atomic<int32_t> messageRead{0};
-    std::atomic<int32_t> messageCount{0};
+    CRing<ENGINE_COMMAND, kCommandRingSize, CSpinLock> commands;
+    CRing<ENGINE_MESSAGE, kMessageRingSize, CNoLock> messages;
     int32_t sampleRate;
     float beatsPerMinute = 120.0f;
     std::atomic<int64_t> sampleCounter{0}; // read by pushes from any thread
@@ -143,8 +138,7 @@ public:
     CVoiceDescription* voiceDescription; // owned
     CGroupRegistry* groups;              // owned
 
-    std::string boxList;   // the latest box list text
-    CSpinLock commandLock; // around push, pop and the ring's reset
+    std::string boxList; // the latest box list text
     mutable std::mutex noteBindingsLock;
 
 private:
@@ -166,10 +160,6 @@ private:
     // Puts the redefinition waiting for oldBox's name in its place; null
     // when none waits.
     CBox* PromotePendingBox(const CBox* oldBox);
-    void ClearCommandRing();
-    void ClearMessageRing();
-    ENGINE_MESSAGE* ClaimMessageSlot(int limit);
-    void PublishMessage();
 
     // Boxes in boxes that carry the panel mark: unregistering a box needs
     // to know whether any is left.

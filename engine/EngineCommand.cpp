@@ -2,35 +2,10 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
-
-#include "Engine.h"
 
 namespace
 {
 constexpr int32_t kFirstCommandId = 16384;
-
-// The general fill rule: the command carries its text in `name`.
-bool CarriesName(int type)
-{
-    return type != CMD_COMPILE && type != CMD_RELEASE_VOICE && type != CMD_KILL_VOICE &&
-           type != CMD_CONTROLLER;
-}
-
-char* CopyText(const char* text)
-{
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
-// Advance of a ring index by its one writer (the ring's lock is held).
-void Advance(std::atomic<int32_t>& index)
-{
-    const int32_t next = index.load(std::memory_order_relaxed) + 1;
-    index.store(next >= kCommandRingSize ? 0 : next, std::memory_order_relaxed);
-}
 } // namespace
 
 std::atomic<int32_t> nextCommandId{kFirstCommandId};
@@ -45,6 +20,12 @@ int32_t TakeCommandId()
     {
     }
     return id;
+}
+
+bool ENGINE_COMMAND::CarriesName(int32_t commandType)
+{
+    return commandType != CMD_COMPILE && commandType != CMD_RELEASE_VOICE &&
+           commandType != CMD_KILL_VOICE && commandType != CMD_CONTROLLER;
 }
 
 ENGINE_COMMAND::ENGINE_COMMAND()
@@ -129,73 +110,4 @@ void ENGINE_COMMAND::Clear()
     text = nullptr;
     valid = 0;
     id = 0;
-}
-
-int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOrController,
-                             int velocityOrValue)
-{
-    if (text == nullptr)
-        text = "";
-    // A longer name would be cut, and a cut name could start another box.
-    if (CarriesName(type) && std::strlen(text) > static_cast<size_t>(kCommandNameLength))
-        return 0;
-    // The copy is made before taking the lock, which the other producer may wait on.
-    char* compileText = type == CMD_COMPILE ? CopyText(text) : nullptr;
-
-    int32_t id = 0;
-    {
-        std::lock_guard<CSpinLock> guard(commandLock);
-        if (commandCount.load(std::memory_order_relaxed) < kCommandRingSize)
-        {
-            ENGINE_COMMAND& slot = commands[commandWrite.load(std::memory_order_relaxed)];
-            const int64_t time = sampleCounter.load(std::memory_order_relaxed);
-            if (type == CMD_COMPILE)
-            {
-                id = slot.SetCompile(compileText, time);
-                compileText = nullptr;
-            }
-            else if (type == CMD_RELEASE_VOICE || type == CMD_KILL_VOICE)
-                id = slot.SetVoice(type, voiceId, time);
-            else if (type == CMD_CONTROLLER)
-                id = slot.SetController(noteOrController, velocityOrValue, time);
-            else
-                id = slot.SetNamed(type, text, noteOrController, velocityOrValue, time);
-            Advance(commandWrite);
-            // Publishes the entry to the consumer.
-            commandCount.fetch_add(1, std::memory_order_release);
-        }
-    }
-    delete[] compileText;
-    return id;
-}
-
-bool CEngine::PopCommand(ENGINE_COMMAND& out)
-{
-    std::lock_guard<CSpinLock> guard(commandLock);
-    if (commandCount.load(std::memory_order_acquire) <= 0)
-        return false;
-    commands[commandRead.load(std::memory_order_relaxed)].MoveTo(out);
-    Advance(commandRead);
-    commandCount.fetch_sub(1, std::memory_order_release);
-    return true;
-}
-
-void CEngine::ClearCommandRing()
-{
-    // Texts are freed outside the lock, which the other producer may wait on.
-    char* texts[kCommandRingSize];
-    {
-        std::lock_guard<CSpinLock> guard(commandLock);
-        for (int i = 0; i < kCommandRingSize; ++i)
-        {
-            texts[i] = commands[i].text;
-            commands[i].text = nullptr;
-            commands[i].Clear();
-        }
-        commandRead.store(0, std::memory_order_relaxed);
-        commandWrite.store(0, std::memory_order_relaxed);
-        commandCount.store(0, std::memory_order_release);
-    }
-    for (char* text : texts)
-        delete[] text;
 }

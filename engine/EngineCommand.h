@@ -35,6 +35,9 @@ struct ENGINE_COMMAND
     ENGINE_COMMAND(const ENGINE_COMMAND&) = delete;
     ENGINE_COMMAND& operator=(const ENGINE_COMMAND&) = delete;
 
+    // The general fill rule: the command carries its text in `name`.
+    static bool CarriesName(int32_t commandType);
+
     // The fill rules of a push; each takes an id and answers it. SetNamed
     // expects a name of at most kCommandNameLength characters. SetCompile
     // takes over a heap text made with new[].

@@ -1,21 +1,6 @@
 #include "EngineMessage.h"
 
-#include <cstring>
-
-#include "Engine.h"
-
-namespace
-{
-char* CopyText(const char* text)
-{
-    if (text == nullptr)
-        text = "";
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
-} // namespace
+#include "Text.h"
 
 ENGINE_MESSAGE::~ENGINE_MESSAGE()
 {
@@ -56,58 +41,4 @@ void ENGINE_MESSAGE::Clear()
     kind = 0;
     value = 0;
     replyId = 0;
-}
-
-void CEngine::ClearMessageRing()
-{
-    for (ENGINE_MESSAGE& message : messages)
-        message.Clear();
-    messageRead.store(0, std::memory_order_relaxed);
-    messageWrite.store(0, std::memory_order_relaxed);
-    messageCount.store(0, std::memory_order_relaxed);
-}
-
-ENGINE_MESSAGE* CEngine::ClaimMessageSlot(int limit)
-{
-    if (messageCount.load(std::memory_order_relaxed) >= limit)
-        return nullptr;
-    return &messages[messageWrite.load(std::memory_order_relaxed)];
-}
-
-void CEngine::PublishMessage()
-{
-    const int32_t next = messageWrite.load(std::memory_order_relaxed) + 1;
-    messageWrite.store(next >= kMessageRingSize ? 0 : next, std::memory_order_relaxed);
-    messageCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void CEngine::PushMessage(int kind, const char* text, int value)
-{
-    // Note bindings leave the last slots to the compile's reply and box list.
-    const int limit = kind == MSG_NOTE_BINDING ? kNoteBindingMessageLimit : kMessageRingSize;
-    if (ENGINE_MESSAGE* slot = ClaimMessageSlot(limit))
-    {
-        slot->Set(kind, text, value);
-        PublishMessage();
-    }
-}
-
-void CEngine::PushReply(int replyId, const char* text)
-{
-    if (ENGINE_MESSAGE* slot = ClaimMessageSlot(kMessageRingSize))
-    {
-        slot->SetReply(replyId, text);
-        PublishMessage();
-    }
-}
-
-bool CEngine::PopMessage(ENGINE_MESSAGE& out)
-{
-    if (messageCount.load(std::memory_order_relaxed) <= 0)
-        return false;
-    messages[messageRead.load(std::memory_order_relaxed)].MoveTo(out);
-    const int32_t next = messageRead.load(std::memory_order_relaxed) + 1;
-    messageRead.store(next >= kMessageRingSize ? 0 : next, std::memory_order_relaxed);
-    messageCount.fetch_sub(1, std::memory_order_relaxed);
-    return true;
 }

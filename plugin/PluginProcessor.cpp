@@ -131,7 +131,7 @@ int QuillmoorAudioProcessor::PushBoxTriggers()
         // under its lock, the room counted here is still there for the spawn,
         // and no start lands between the parameters and their spawn.
         const juce::ScopedLock sl(noteTracker->GetLock());
-        if (kCommandRingSize - engine->commandCount.load() < needed)
+        if (kCommandRingSize - engine->commands.Count() < needed)
         {
             lastId = 0;
             if (needed <= kCommandRingSize)

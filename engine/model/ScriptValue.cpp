@@ -2,23 +2,15 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "Engine.h"
 #include "SafeConvert.h"
+#include "Text.h"
 #include "model/Tables.h"
 
 namespace
 {
 const char kSpawnLiteral[] = "[spawn]";
-
-char* CopyText(const char* text)
-{
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 int64_t SaturatingMultiply(int64_t a, int64_t b)
 {
@@ -97,7 +89,7 @@ void SCRIPT_VALUE::SetString(const char* value)
     Reset();
     kind = VALUE_STRING;
     unit = keptUnit;
-    text = CopyText(value != nullptr ? value : "");
+    text = CopyText(value);
 }
 
 void SCRIPT_VALUE::SetSpawnTarget()

@@ -32,7 +32,7 @@ TEST(CommandRing, FullRingRefusesThenWrapsToSlotZero)
         EXPECT_EQ(ids[i], ids[i - 1] + 1);
 
     EXPECT_EQ(engine.PushCommand(CMD_START_VOICE, "box", 0, 60, 127), 0);
-    EXPECT_EQ(engine.commandCount.load(), kCommandRingSize);
+    EXPECT_EQ(engine.commands.Count(), kCommandRingSize);
 
     ENGINE_COMMAND out;
     ASSERT_TRUE(engine.PopCommand(out));
@@ -40,8 +40,8 @@ TEST(CommandRing, FullRingRefusesThenWrapsToSlotZero)
 
     const int32_t wrapped = engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
     ASSERT_NE(wrapped, 0);
-    EXPECT_EQ(engine.commands[0].id, wrapped);
-    EXPECT_EQ(engine.commands[0].type, CMD_KILL_ALL);
+    EXPECT_EQ(engine.commands.At(0).id, wrapped);
+    EXPECT_EQ(engine.commands.At(0).type, CMD_KILL_ALL);
 
     // Oldest first, the wrapped entry last.
     for (int i = 1; i < kCommandRingSize; ++i)
@@ -98,8 +98,8 @@ TEST_P(CommandFill, PopReturnsWhatThePushFilled)
     EXPECT_EQ(out.text, nullptr);
 
     // The slot is free again.
-    EXPECT_EQ(engine.commands[0].valid, 0);
-    EXPECT_EQ(engine.commands[0].id, 0);
+    EXPECT_EQ(engine.commands.At(0).valid, 0);
+    EXPECT_EQ(engine.commands.At(0).id, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +143,7 @@ TEST(CommandRing, NameLongerThanTheFieldIsRefused)
     EXPECT_EQ(engine.PushCommand(CMD_START_VOICE, tooLong.c_str(), 0, 60, 127), 0);
     EXPECT_EQ(engine.PushCommand(CMD_SPAWN_VOICE, tooLong.c_str(), 0, 60, 127), 0);
     EXPECT_EQ(engine.PushCommand(CMD_PUSH_PARAMETER, tooLong.c_str(), 0, 0, 0), 0);
-    EXPECT_EQ(engine.commandCount.load(), 0);
+    EXPECT_EQ(engine.commands.Count(), 0);
 
     // Types that carry no name do not care about the text's length.
     EXPECT_NE(engine.PushCommand(CMD_RELEASE_VOICE, tooLong.c_str(), 5, 0, 0), 0);
@@ -257,7 +257,7 @@ TEST(ConcurrentCommandRing, TwoProducersOneConsumer)
     EXPECT_EQ(received, 2 * kPerProducer);
     EXPECT_TRUE(ordered);
     EXPECT_TRUE(intact);
-    EXPECT_EQ(engine.commandCount.load(), 0);
+    EXPECT_EQ(engine.commands.Count(), 0);
 }
 
 // The reset empties the ring while the other producer may be pushing; no text
@@ -284,5 +284,5 @@ TEST(ConcurrentCommandRing, ResetAgainstAPushingThread)
     while (engine.PopCommand(out))
         ++left;
     EXPECT_LE(left, kCommandRingSize);
-    EXPECT_EQ(engine.commandCount.load(), 0);
+    EXPECT_EQ(engine.commands.Count(), 0);
 }

@@ -135,8 +135,8 @@ TEST_F(EngineTest, ResetBehindACompileDiscardsItsMessagesAndLaterCommands)
     EXPECT_TRUE(engine.boxes.empty());
     EXPECT_TRUE(engine.voices.empty());
     EXPECT_EQ(engine.GetBoxForNote(60), "");
-    EXPECT_EQ(engine.messageCount.load(), 0);
-    EXPECT_EQ(engine.commandCount.load(), 0);
+    EXPECT_EQ(engine.messages.Count(), 0);
+    EXPECT_EQ(engine.commands.Count(), 0);
     EXPECT_TRUE(engine.pendingParameters.empty());
     EXPECT_NE(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 0);
 }

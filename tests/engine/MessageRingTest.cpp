@@ -9,7 +9,7 @@ TEST(MessageRing, FullRingDropsThenWrapsToSlotZero)
     CEngine engine(48000);
     for (int i = 1; i <= kMessageRingSize + 1; ++i)
         engine.PushReply(i, std::to_string(i).c_str());
-    EXPECT_EQ(engine.messageCount.load(), kMessageRingSize);
+    EXPECT_EQ(engine.messages.Count(), kMessageRingSize);
 
     ENGINE_MESSAGE out;
     ASSERT_TRUE(engine.PopMessage(out));
@@ -18,8 +18,8 @@ TEST(MessageRing, FullRingDropsThenWrapsToSlotZero)
     EXPECT_STREQ(out.text, "1");
 
     engine.PushMessage(MSG_BOX_LIST, "wrapped", 0);
-    EXPECT_EQ(engine.messages[0].kind, MSG_BOX_LIST);
-    EXPECT_STREQ(engine.messages[0].text, "wrapped");
+    EXPECT_EQ(engine.messages.At(0).kind, MSG_BOX_LIST);
+    EXPECT_STREQ(engine.messages.At(0).text, "wrapped");
 
     for (int i = 2; i <= kMessageRingSize; ++i)
     {
@@ -55,13 +55,13 @@ TEST(MessageRing, NoteBindingsLeaveRoomForReplyAndBoxList)
     CEngine engine(48000);
     for (int note = 0; note < 300; ++note)
         engine.PushMessage(MSG_NOTE_BINDING, "box", note % 128);
-    EXPECT_EQ(engine.messageCount.load(), kNoteBindingMessageLimit);
+    EXPECT_EQ(engine.messages.Count(), kNoteBindingMessageLimit);
 
     engine.PushReply(1, "log");
     engine.PushMessage(MSG_BOX_LIST, "[\n]\n", 0);
-    EXPECT_EQ(engine.messageCount.load(), kMessageRingSize);
+    EXPECT_EQ(engine.messages.Count(), kMessageRingSize);
     engine.PushReply(2, "dropped");
-    EXPECT_EQ(engine.messageCount.load(), kMessageRingSize);
+    EXPECT_EQ(engine.messages.Count(), kMessageRingSize);
 
     ENGINE_MESSAGE out;
     for (int i = 0; i < kNoteBindingMessageLimit; ++i)

@@ -61,7 +61,7 @@ void BindNote(CEngine& engine, int note, const std::string& box)
 void FillCommandRing(CEngine& engine, int freeSlots)
 {
     constexpr int kIgnoredType = 99;
-    while (kCommandRingSize - engine.commandCount.load() > freeSlots)
+    while (kCommandRingSize - engine.commands.Count() > freeSlots)
         engine.PushCommand(kIgnoredType, "", 0, 0, 0);
 }
 
