@@ -8,7 +8,7 @@
 #include "InstanceIds.h"
 #include "runtime/RecordPool.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 #include "WorkBudget.h"
 

@@ -6,7 +6,7 @@
 #include "runtime/Interpreter.h"
 #include "runtime/RecordPool.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 
 namespace

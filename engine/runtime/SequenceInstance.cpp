@@ -1,4 +1,6 @@
-#include "runtime/SequenceInstance.h"
+// The run-time half of SEQUENCE_INSTANCE_DATA; Interpreter.cpp renders it.
+
+#include "model/SequenceInstance.h"
 
 #include "model/Box.h"
 #include "Engine.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/Oscillators.h"
+#include "model/OscillatorState.h"
 #include "model/Variables.h"
 
 class CBox;
@@ -28,7 +28,9 @@ struct QUICK_STEP
 };
 
 // The run-time state of one sequence within one box instance. Held by value in
-// CSequence::instances.
+// CSequence::instances. The runtime defines how it plays
+// (runtime/SequenceInstance.cpp, runtime/Interpreter.cpp and, inline,
+// runtime/Interpreter.h).
 struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
 {
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
