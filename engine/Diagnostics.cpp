@@ -31,15 +31,3 @@ void CEngine::PrintAllInstances()
     std::printf("End of list\n");
     std::printf("\n");
 }
-
-void CBox::PrintInstances()
-{
-    if (instances.empty())
-        return;
-    std::printf("Box '%s'\n", name.c_str());
-    for (const auto& entry : instances)
-    {
-        PrintIndent(1);
-        std::printf("Instance %lld\n", static_cast<long long>(entry.first));
-    }
-}

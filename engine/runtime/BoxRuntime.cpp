@@ -1,8 +1,12 @@
+// The run-time half of CBox, declared in model/Box.h.
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "model/Box.h"
+#include "Diagnostics.h"
 #include "Engine.h"
 #include "runtime/GroupRegistry.h"
 #include "InstanceIds.h"
@@ -15,18 +19,6 @@
 namespace
 {
 const char* const kDefaultGroup = "_default_";
-}
-
-CBox::~CBox()
-{
-    engine->UnregisterBox(this);
-    for (auto& entry : sequences)
-        delete entry.second;
-    sequences.clear();
-    if (groupId != 0)
-        engine->GetGroups()->RemoveMember(groupId, this);
-    // Instance records are dropped without ending them; their voices are gone.
-    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
@@ -199,6 +191,18 @@ void CBox::LeaveGroup()
 {
     if (groupId != 0)
         engine->GetGroups()->RemoveMember(groupId, this);
+}
+
+void CBox::PrintInstances()
+{
+    if (instances.empty())
+        return;
+    std::printf("Box '%s'\n", name.c_str());
+    for (const auto& entry : instances)
+    {
+        PrintIndent(1);
+        std::printf("Instance %lld\n", static_cast<long long>(entry.first));
+    }
 }
 
 void CEngine::SwapPendingBox(CBox* oldBox)
