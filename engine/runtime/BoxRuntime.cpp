@@ -73,12 +73,6 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     return id;
 }
 
-void CEngine::CountRecord(CVoice* voice, int32_t delta)
-{
-    voice->context.records += delta;
-    instanceRecords += delta;
-}
-
 bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context)
 {
     BOX_INSTANCE_DATA* record = FindInstance(instanceId);
@@ -203,63 +197,4 @@ void CBox::PrintInstances()
         PrintIndent(1);
         std::printf("Instance %lld\n", static_cast<long long>(entry.first));
     }
-}
-
-void CEngine::SwapPendingBox(CBox* oldBox)
-{
-    CBox* newBox = PromotePendingBox(oldBox);
-    if (newBox == nullptr)
-        return;
-    callSites.Relink(oldBox, newBox);
-    delete oldBox;
-}
-
-CBox* CEngine::PromotePendingBox(const CBox* oldBox)
-{
-    const auto pending = pendingBoxes.find(oldBox->name);
-    if (pending == pendingBoxes.end())
-        return nullptr;
-    CBox* newBox = pending->second;
-    pendingBoxes.erase(pending);
-    SetLiveBox(newBox->name, newBox);
-    return newBox;
-}
-
-void CEngine::RetireReplacedBoxes()
-{
-    if (replacedBoxes.empty())
-        return;
-    // Deleting recomputes the panel flag, which keeps the value the
-    // replacements gave it.
-    const bool shown = anyBoxShownInPanel;
-    for (CBox* oldBox : replacedBoxes)
-        callSites.Relink(oldBox, FindBox(oldBox->name));
-    for (CBox* oldBox : replacedBoxes)
-        delete oldBox;
-    replacedBoxes.clear();
-    anyBoxShownInPanel = shown;
-}
-
-void CEngine::SetLiveBox(const std::string& name, CBox* box)
-{
-    CBox*& entry = boxes[name];
-    if (entry != nullptr && entry->shownInPanel)
-        --shownLiveBoxes;
-    entry = box;
-    if (box->shownInPanel)
-        ++shownLiveBoxes;
-}
-
-void CEngine::UnregisterBox(CBox* box)
-{
-    // A box is live only under its own name.
-    const auto live = boxes.find(box->name);
-    if (live != boxes.end() && live->second == box)
-    {
-        if (box->shownInPanel)
-            --shownLiveBoxes;
-        boxes.erase(live);
-    }
-    anyBoxShownInPanel = shownLiveBoxes > 0;
-    anonymousBoxes.erase(box->serial);
 }

@@ -29,14 +29,6 @@ float SEQUENCE_INSTANCE_DATA::RenderNoise(int32_t type, float operand)
     return RenderNoise17e(*oscillatorState, TruncToInt64(operand));
 }
 
-void CEngine::ReportDepthExceeded()
-{
-    if (depthExceeded)
-        return;
-    std::printf("WARNING: Max depth reached\n");
-    depthExceeded = true;
-}
-
 void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context)
 {
     switch (item.type)
