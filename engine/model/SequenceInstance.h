@@ -8,7 +8,6 @@
 #include "model/Variables.h"
 
 class CBox;
-class CEngine;
 class CSequence;
 class CVoice;
 struct BOX_INSTANCE_DATA;
@@ -35,7 +34,6 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
 {
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
     std::string GetScopeName() override;
-    virtual CEngine* GetEngine();
 
     // The gain step run before a sample item produces its value.
     void StepFade()

@@ -40,11 +40,6 @@ std::string SEQUENCE_INSTANCE_DATA::GetScopeName()
     return sequence->GetScopeName() + "_I";
 }
 
-CEngine* SEQUENCE_INSTANCE_DATA::GetEngine()
-{
-    return voice->GetEngine();
-}
-
 OSCILLATOR_STATE* SEQUENCE_INSTANCE_DATA::GetOscillatorState()
 {
     SEQUENCE_INSTANCE_DATA* state = this;
