@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "model/Box.h"
-#include "Engine.h"
-
 void PrintIndent(int levels)
 {
     for (int i = 0; i < levels; ++i)
@@ -19,27 +16,4 @@ std::string GetNoteName(int note)
     if (octave - 1 < 0)
         return std::to_string(note);
     return names[note - 12 * octave] + std::to_string(octave - 1);
-}
-
-void CEngine::PrintAllInstances()
-{
-    std::printf("*** ALL INSTANCES ***\n");
-    for (const auto& entry : boxes)
-        entry.second->PrintInstances();
-    for (const auto& entry : anonymousBoxes)
-        entry.second->PrintInstances();
-    std::printf("End of list\n");
-    std::printf("\n");
-}
-
-void CBox::PrintInstances()
-{
-    if (instances.empty())
-        return;
-    std::printf("Box '%s'\n", name.c_str());
-    for (const auto& entry : instances)
-    {
-        PrintIndent(1);
-        std::printf("Instance %lld\n", static_cast<long long>(entry.first));
-    }
 }

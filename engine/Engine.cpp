@@ -20,6 +20,34 @@
 #include "model/Tables.h"
 #include "runtime/Voice.h"
 
+namespace
+{
+// A JSON string body: quote, backslash and control bytes escaped, so the
+// list stays valid whatever bytes a name or parameter letter holds.
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    for (const char c : text)
+    {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += c;
+        }
+        else if (byte < 0x20)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        }
+        else
+        {
+            out += c;
+        }
+    }
+}
+} // namespace
+
 CEngine* CreateEngine(int sampleRate)
 {
     return new CEngine(sampleRate);
@@ -57,6 +85,27 @@ CNumericVariablesState* CEngine::GetStateOf(int32_t, int32_t)
 {
     return nullptr;
 }
+
+int64_t CEngine::GetSamplesPerBeat() const
+{
+    return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
+}
+
+double CEngine::GetPeriod(float frequency) const
+{
+    if (frequency < 0.001f)
+        return 0.0;
+    return static_cast<double>(static_cast<float>(sampleRate) / frequency);
+}
+
+int64_t CEngine::GetCycleLength(double frequency) const
+{
+    if (frequency < 0.1)
+        return 0;
+    return TruncToInt64(static_cast<double>(sampleRate) / frequency);
+}
+
+// --- Rings ---
 
 int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOrController,
                              int velocityOrValue)
@@ -112,6 +161,8 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 {
     return messages.Pop(out);
 }
+
+// --- Commands ---
 
 void CEngine::ProcessCommands()
 {
@@ -203,105 +254,7 @@ void CEngine::Reset()
     std::printf("Engine reset\n");
 }
 
-void CEngine::DestroyBoxes()
-{
-    // A box's destructor unregisters it from these maps: take them first.
-    // Every box goes, so no call needs relinking.
-    callSites.Clear();
-    std::map<std::string, CBox*> live;
-    std::map<std::string, CBox*> waiting;
-    live.swap(boxes);
-    waiting.swap(pendingBoxes);
-    shownLiveBoxes = 0;
-    for (auto& entry : live)
-        delete entry.second;
-    for (auto& entry : waiting)
-        delete entry.second;
-    for (CBox* box : replacedBoxes)
-        delete box;
-    replacedBoxes.clear();
-    anonymousBoxes.clear();
-}
-
-CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
-                            float velocity, std::vector<float> parameters)
-{
-    const std::string text = startText + " ";
-    COMPILE_LOG discarded;
-    BOX_HEADER header;
-    ParseBoxHeader(this, text.c_str(), &discarded, header);
-    CBox* box = FindBox(header.name);
-    if (box == nullptr)
-        return nullptr;
-    box->EnforceMaxInstances();
-    // A kill over the limit can end the box's last instance and let its
-    // redefinition in, deleting the box: look the name up again.
-    box = FindBox(header.name);
-    if (box == nullptr)
-        return nullptr;
-
-    // Room first: once the voice has started, appending it must not fail.
-    voices.reserve(voices.size() + 1);
-    auto voice = std::make_unique<CVoice>(this, box, voiceId);
-    voice->BindVariables();
-    voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
-    voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
-    // Parameters resolve and evaluate on the engine's globals.
-    for (const std::string& parameter : header.parameters)
-    {
-        if (auto root = ParseCallParameter(this, this, parameter))
-            voice->context.Push(root->Evaluate(this));
-    }
-    for (float value : parameters)
-        voice->context.Push(value);
-    voice->Start();
-    // The root instance counts toward this sample's work.
-    sampleWorkLeft -= kWorkPerVoice - voice->context.workLeft;
-    if (voice->context.IsStopped())
-    {
-        voice->Kill();
-        return nullptr;
-    }
-    voices.push_back(voice.get());
-    return voice.release();
-}
-
-CVoice* CEngine::FindVoice(int32_t voiceId)
-{
-    for (CVoice* voice : voices)
-        if (voice->GetId() == voiceId)
-            return voice;
-    return nullptr;
-}
-
-void CEngine::ReleaseVoice(int32_t voiceId)
-{
-    if (CVoice* voice = FindVoice(voiceId))
-        voice->Release();
-}
-
-void CEngine::KillVoice(int32_t voiceId)
-{
-    if (CVoice* voice = FindVoice(voiceId))
-        voice->Kill();
-}
-
-void CEngine::ReleaseAllVoices()
-{
-    for (CVoice* voice : voices)
-        voice->Release();
-}
-
-void CEngine::KillAllVoices()
-{
-    for (CVoice* voice : voices)
-    {
-        voice->Kill();
-        delete voice;
-    }
-    voices.clear();
-    firstWaitingVoice = nullptr;
-}
+// --- Sample loop ---
 
 bool CEngine::RenderSample(float& out)
 {
@@ -461,29 +414,262 @@ void CEngine::EndOverloadedSample(CVoice* heaviest)
     delete heaviest;
 }
 
-int64_t CEngine::GetSamplesPerBeat() const
+void CEngine::ReportDepthExceeded()
 {
-    return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
+    if (depthExceeded)
+        return;
+    std::printf("WARNING: Max depth reached\n");
+    depthExceeded = true;
 }
 
-double CEngine::GetPeriod(float frequency) const
+// --- Voices ---
+
+CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
+                            float velocity, std::vector<float> parameters)
 {
-    if (frequency < 0.001f)
-        return 0.0;
-    return static_cast<double>(static_cast<float>(sampleRate) / frequency);
+    const std::string text = startText + " ";
+    COMPILE_LOG discarded;
+    BOX_HEADER header;
+    ParseBoxHeader(this, text.c_str(), &discarded, header);
+    CBox* box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+    box->EnforceMaxInstances();
+    // A kill over the limit can end the box's last instance and let its
+    // redefinition in, deleting the box: look the name up again.
+    box = FindBox(header.name);
+    if (box == nullptr)
+        return nullptr;
+
+    // Room first: once the voice has started, appending it must not fail.
+    voices.reserve(voices.size() + 1);
+    auto voice = std::make_unique<CVoice>(this, box, voiceId);
+    voice->BindVariables();
+    voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
+    voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
+    // Parameters resolve and evaluate on the engine's globals.
+    for (const std::string& parameter : header.parameters)
+    {
+        if (auto root = ParseCallParameter(this, this, parameter))
+            voice->context.Push(root->Evaluate(this));
+    }
+    for (float value : parameters)
+        voice->context.Push(value);
+    voice->Start();
+    // The root instance counts toward this sample's work.
+    sampleWorkLeft -= kWorkPerVoice - voice->context.workLeft;
+    if (voice->context.IsStopped())
+    {
+        voice->Kill();
+        return nullptr;
+    }
+    voices.push_back(voice.get());
+    return voice.release();
 }
 
-int64_t CEngine::GetCycleLength(double frequency) const
+CVoice* CEngine::FindVoice(int32_t voiceId)
 {
-    if (frequency < 0.1)
-        return 0;
-    return TruncToInt64(static_cast<double>(sampleRate) / frequency);
+    for (CVoice* voice : voices)
+        if (voice->GetId() == voiceId)
+            return voice;
+    return nullptr;
 }
+
+void CEngine::ReleaseVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Release();
+}
+
+void CEngine::KillVoice(int32_t voiceId)
+{
+    if (CVoice* voice = FindVoice(voiceId))
+        voice->Kill();
+}
+
+void CEngine::ReleaseAllVoices()
+{
+    for (CVoice* voice : voices)
+        voice->Release();
+}
+
+void CEngine::KillAllVoices()
+{
+    for (CVoice* voice : voices)
+    {
+        voice->Kill();
+        delete voice;
+    }
+    voices.clear();
+    firstWaitingVoice = nullptr;
+}
+
+void CEngine::CountRecord(CVoice* voice, int32_t delta)
+{
+    voice->context.records += delta;
+    instanceRecords += delta;
+}
+
+// --- Boxes and redefinition ---
 
 CBox* CEngine::FindBox(const std::string& name) const
 {
     const auto found = boxes.find(name);
     return found == boxes.end() ? nullptr : found->second;
+}
+
+void CEngine::DestroyBoxes()
+{
+    // A box's destructor unregisters it from these maps: take them first.
+    // Every box goes, so no call needs relinking.
+    callSites.Clear();
+    std::map<std::string, CBox*> live;
+    std::map<std::string, CBox*> waiting;
+    live.swap(boxes);
+    waiting.swap(pendingBoxes);
+    shownLiveBoxes = 0;
+    for (auto& entry : live)
+        delete entry.second;
+    for (auto& entry : waiting)
+        delete entry.second;
+    for (CBox* box : replacedBoxes)
+        delete box;
+    replacedBoxes.clear();
+    anonymousBoxes.clear();
+}
+
+void CEngine::SwapPendingBox(CBox* oldBox)
+{
+    CBox* newBox = PromotePendingBox(oldBox);
+    if (newBox == nullptr)
+        return;
+    callSites.Relink(oldBox, newBox);
+    delete oldBox;
+}
+
+CBox* CEngine::PromotePendingBox(const CBox* oldBox)
+{
+    const auto pending = pendingBoxes.find(oldBox->name);
+    if (pending == pendingBoxes.end())
+        return nullptr;
+    CBox* newBox = pending->second;
+    pendingBoxes.erase(pending);
+    SetLiveBox(newBox->name, newBox);
+    return newBox;
+}
+
+void CEngine::RetireReplacedBoxes()
+{
+    if (replacedBoxes.empty())
+        return;
+    // Deleting recomputes the panel flag, which keeps the value the
+    // replacements gave it.
+    const bool shown = anyBoxShownInPanel;
+    for (CBox* oldBox : replacedBoxes)
+        callSites.Relink(oldBox, FindBox(oldBox->name));
+    for (CBox* oldBox : replacedBoxes)
+        delete oldBox;
+    replacedBoxes.clear();
+    anyBoxShownInPanel = shown;
+}
+
+void CEngine::SetLiveBox(const std::string& name, CBox* box)
+{
+    CBox*& entry = boxes[name];
+    if (entry != nullptr && entry->shownInPanel)
+        --shownLiveBoxes;
+    entry = box;
+    if (box->shownInPanel)
+        ++shownLiveBoxes;
+}
+
+void CEngine::UnregisterBox(CBox* box)
+{
+    // A box is live only under its own name.
+    const auto live = boxes.find(box->name);
+    if (live != boxes.end() && live->second == box)
+    {
+        if (box->shownInPanel)
+            --shownLiveBoxes;
+        boxes.erase(live);
+    }
+    anyBoxShownInPanel = shownLiveBoxes > 0;
+    anonymousBoxes.erase(box->serial);
+}
+
+// --- Box list and bindings ---
+
+void CEngine::BuildBoxList()
+{
+    boxList.clear();
+    std::string text = "[";
+    bool first = true;
+    for (const auto& entry : boxes)
+    {
+        const CBox* box = entry.second;
+        if (anyBoxShownInPanel && !box->shownInPanel)
+            continue;
+        if (!first)
+            text += ",";
+        first = false;
+        text += "\n  { \"Name\": \"";
+        AppendEscaped(text, box->name);
+        text += "\" ";
+        if (!box->parameters.empty())
+        {
+            text += ", \"Parameters\": [ ";
+            for (size_t i = 0; i < box->parameters.size(); ++i)
+            {
+                if (i > 0)
+                    text += ", ";
+                text += "\"";
+                AppendEscaped(text, std::string(1, box->parameters[i]));
+                text += "\"";
+            }
+            text += " ] ";
+        }
+        text += "}";
+    }
+    text += "\n]\n";
+    if (text.size() < static_cast<size_t>(kBoxListBufferSize))
+        boxList = text;
+}
+
+bool CEngine::BindNotes(int first, int last, const std::string& box)
+{
+    if (FindBox(box) == nullptr)
+        return false;
+    // Only MIDI notes can sound: a huge range must not stall the audio thread.
+    const int low = std::max(std::min(first, last), kLowestMidiNote);
+    const int high = std::min(std::max(first, last), kHighestMidiNote);
+    for (int note = low; note <= high; ++note)
+    {
+        {
+            std::lock_guard<std::mutex> guard(noteBindingsLock);
+            noteBindings[note] = box;
+        }
+        PushMessage(MSG_NOTE_BINDING, box.c_str(), note);
+    }
+    return true;
+}
+
+void CEngine::BindController(int controller, char letter)
+{
+    ResolveVariable(letter);
+    BindVariables();
+    controllerBindings[controller] = letter;
+}
+
+void CEngine::BindKey(char key, const std::string& box)
+{
+    keyBindings[key] = box;
+}
+
+std::string CEngine::GetBoxForNote(int note) const
+{
+    std::lock_guard<std::mutex> guard(noteBindingsLock);
+    const auto found = noteBindings.find(note);
+    return found == noteBindings.end() ? std::string() : found->second;
 }
 
 void CEngine::SetControllerValue(int controller, int value)
@@ -493,4 +679,17 @@ void CEngine::SetControllerValue(int controller, int value)
         return;
     if (VARIABLE_SLOT* slot = FindSlot(binding->second))
         slot->Set(static_cast<float>(value));
+}
+
+// --- Diagnostics ---
+
+void CEngine::PrintAllInstances()
+{
+    std::printf("*** ALL INSTANCES ***\n");
+    for (const auto& entry : boxes)
+        entry.second->PrintInstances();
+    for (const auto& entry : anonymousBoxes)
+        entry.second->PrintInstances();
+    std::printf("End of list\n");
+    std::printf("\n");
 }

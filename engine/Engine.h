@@ -51,16 +51,6 @@ public:
     std::string GetScopeName() override;
     CNumericVariablesState* GetStateOf(int32_t kind, int32_t depth) override;
 
-    // Command ring (two producers: audio and message thread; one consumer).
-    // Answers the command's id, or 0 when nothing was queued (ring full, or a
-    // name longer than kCommandNameLength).
-    int32_t PushCommand(int type, const char* text, int voiceId, int noteOrController,
-                        int velocityOrValue);
-    bool PopCommand(ENGINE_COMMAND& out);
-    void ProcessCommands();
-    bool RenderSample(float& out);
-    void Reset();
-
     int64_t GetSampleRate() const { return sampleRate; }
     void SetSampleRate(int rate) { sampleRate = rate; }
     void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
@@ -68,37 +58,26 @@ public:
     double GetPeriod(float frequency) const;
     int64_t GetCycleLength(double frequency) const;
 
-    CBox* FindBox(const std::string& name) const;
-    CGroupRegistry* GetGroups() const { return groups; }
-    void SetControllerValue(int controller, int value);
-
+    // Command ring (two producers: audio and message thread; one consumer).
+    // Answers the command's id, or 0 when nothing was queued (ring full, or a
+    // name longer than kCommandNameLength).
+    int32_t PushCommand(int type, const char* text, int voiceId, int noteOrController,
+                        int velocityOrValue);
+    bool PopCommand(ENGINE_COMMAND& out);
     // Message ring (both ends on the audio thread).
     void PushMessage(int kind, const char* text, int value);
     void PushReply(int replyId, const char* text);
     bool PopMessage(ENGINE_MESSAGE& out);
 
-    // Box list and bindings.
-    void BuildBoxList();
-    bool BindNotes(int first, int last, const std::string& box);
-    void BindController(int controller, char letter);
-    void BindKey(char key, const std::string& box);
-    std::string GetBoxForNote(int note) const; // safe from any thread
-    void PrintAllInstances();
+    // Commands.
+    void ProcessCommands();
+    void Reset();
 
-    // Compiler (Compiler.cpp, BoxParser.cpp).
-    void CompileScript(const char* script, int32_t replyId);
-    CBox* CreateBox(const std::string& name, bool replacing, bool shownInPanel,
-                    CSequence* parentSequence);
-    void ErasePendingBox(const std::string& name);
+    // Sample loop.
+    bool RenderSample(float& out);
+    void ReportDepthExceeded();
 
-    // Box instances and redefinition (BoxRuntime.cpp).
-    void SwapPendingBox(CBox* oldBox);
-    // Relinks the calls of the boxes this compile replaced to the live
-    // definitions of their names, and deletes them.
-    void RetireReplacedBoxes();
-    void UnregisterBox(CBox* box);
-
-    // Voices (Engine.cpp).
+    // Voices.
     CVoice* StartVoice(const std::string& startText, int32_t voiceId, int32_t note, float velocity,
                        std::vector<float> parameters);
     CVoice* FindVoice(int32_t voiceId);
@@ -106,11 +85,34 @@ public:
     void KillVoice(int32_t voiceId);
     void ReleaseAllVoices();
     void KillAllVoices();
-
-    // Interpreter (Interpreter.cpp).
-    void ReportDepthExceeded();
     // An instance record made (+1) or ended (-1) for a voice.
     void CountRecord(CVoice* voice, int32_t delta);
+
+    // Compiler (Compiler.cpp, BoxParser.cpp).
+    void CompileScript(const char* script, int32_t replyId);
+    CBox* CreateBox(const std::string& name, bool replacing, bool shownInPanel,
+                    CSequence* parentSequence);
+    void ErasePendingBox(const std::string& name);
+
+    // Boxes and redefinition.
+    CBox* FindBox(const std::string& name) const;
+    CGroupRegistry* GetGroups() const { return groups; }
+    void SwapPendingBox(CBox* oldBox);
+    // Relinks the calls of the boxes this compile replaced to the live
+    // definitions of their names, and deletes them.
+    void RetireReplacedBoxes();
+    void UnregisterBox(CBox* box);
+
+    // Box list and bindings.
+    void BuildBoxList();
+    bool BindNotes(int first, int last, const std::string& box);
+    void BindController(int controller, char letter);
+    void BindKey(char key, const std::string& box);
+    std::string GetBoxForNote(int note) const; // safe from any thread
+    void SetControllerValue(int controller, int value);
+
+    // Diagnostics.
+    void PrintAllInstances();
 
     std::vector<CVoice*> voices;               // owned, in start order
     std::map<std::string, CBox*> boxes;        // owned, live named boxes

@@ -12,16 +12,8 @@ set(forbidden_runtime compiler)
 set(forbidden_model compiler runtime)
 set(forbidden_top compiler runtime)
 
-# "file|layer" crossings still open. Each is to go; an entry that no longer
-# occurs fails the check too, so the list only shrinks.
-set(allowed
-    "model/Box.h|runtime"            # a box holds its instance records
-    "model/Sequence.h|runtime"       # a sequence holds its instance records
-)
-
 file(GLOB_RECURSE files RELATIVE "${ENGINE_DIR}" "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp")
 set(violations "")
-set(used "")
 foreach(file IN LISTS files)
     if(file MATCHES "^(compiler|model|runtime)/")
         set(layer ${CMAKE_MATCH_1})
@@ -36,25 +28,13 @@ foreach(file IN LISTS files)
         string(REGEX MATCH "\"(compiler|model|runtime)/" unused "${line}")
         set(target ${CMAKE_MATCH_1})
         if(target IN_LIST forbidden_${layer})
-            if("${file}|${target}" IN_LIST allowed)
-                list(APPEND used "${file}|${target}")
-            else()
-                list(APPEND violations "${file}: ${line}")
-            endif()
+            list(APPEND violations "${file}: ${line}")
         endif()
     endforeach()
-endforeach()
-
-foreach(entry IN LISTS allowed)
-    if(NOT entry IN_LIST used)
-        list(APPEND violations "allowed crossing no longer occurs, remove it: ${entry}")
-    endif()
 endforeach()
 
 if(violations)
     list(JOIN violations "\n  " text)
     message(FATAL_ERROR "Includes against the engine's layering:\n  ${text}")
 endif()
-list(REMOVE_DUPLICATES used)
-list(LENGTH used open)
-message(STATUS "Engine layers kept; ${open} crossings still allowed")
+message(STATUS "Engine layers kept")

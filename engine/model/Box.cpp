@@ -10,6 +10,17 @@ CBox::CBox(CEngine* ownerEngine, const std::string& boxName, bool shown, CSequen
 {
 }
 
+CBox::~CBox()
+{
+    engine->UnregisterBox(this);
+    for (auto& entry : sequences)
+        delete entry.second;
+    sequences.clear();
+    LeaveGroup();
+    // Instance records are dropped without ending them; their voices are gone.
+    engine->instanceRecords -= static_cast<int32_t>(instances.size());
+}
+
 CNumericVariablesOwner* CBox::GetParentOwner()
 {
     return engine->voiceDescription;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/BoxInstance.h"
+#include "model/BoxInstance.h"
 #include "InstanceIds.h"
 #include "model/Variables.h"
 

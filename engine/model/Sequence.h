@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/ScriptValue.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "model/SequenceItem.h"
 #include "model/Variables.h"
 

@@ -1,10 +1,12 @@
-#include "runtime/BoxInstance.h"
+// The run-time half of BOX_INSTANCE_DATA, declared in model/BoxInstance.h.
+
+#include "model/BoxInstance.h"
 
 #include "model/Box.h"
 #include "Engine.h"
 #include "runtime/Interpreter.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 
 CNumericVariablesState* BOX_INSTANCE_DATA::GetStateOf(int32_t ownerKind, int32_t /*depth*/)

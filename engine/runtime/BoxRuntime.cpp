@@ -1,32 +1,24 @@
+// The run-time half of CBox, declared in model/Box.h.
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "model/Box.h"
+#include "Diagnostics.h"
 #include "Engine.h"
 #include "runtime/GroupRegistry.h"
 #include "InstanceIds.h"
 #include "runtime/RecordPool.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 #include "WorkBudget.h"
 
 namespace
 {
 const char* const kDefaultGroup = "_default_";
-}
-
-CBox::~CBox()
-{
-    engine->UnregisterBox(this);
-    for (auto& entry : sequences)
-        delete entry.second;
-    sequences.clear();
-    if (groupId != 0)
-        engine->GetGroups()->RemoveMember(groupId, this);
-    // Instance records are dropped without ending them; their voices are gone.
-    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
@@ -79,12 +71,6 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
         throw;
     }
     return id;
-}
-
-void CEngine::CountRecord(CVoice* voice, int32_t delta)
-{
-    voice->context.records += delta;
-    instanceRecords += delta;
 }
 
 bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context)
@@ -201,61 +187,14 @@ void CBox::LeaveGroup()
         engine->GetGroups()->RemoveMember(groupId, this);
 }
 
-void CEngine::SwapPendingBox(CBox* oldBox)
+void CBox::PrintInstances()
 {
-    CBox* newBox = PromotePendingBox(oldBox);
-    if (newBox == nullptr)
+    if (instances.empty())
         return;
-    callSites.Relink(oldBox, newBox);
-    delete oldBox;
-}
-
-CBox* CEngine::PromotePendingBox(const CBox* oldBox)
-{
-    const auto pending = pendingBoxes.find(oldBox->name);
-    if (pending == pendingBoxes.end())
-        return nullptr;
-    CBox* newBox = pending->second;
-    pendingBoxes.erase(pending);
-    SetLiveBox(newBox->name, newBox);
-    return newBox;
-}
-
-void CEngine::RetireReplacedBoxes()
-{
-    if (replacedBoxes.empty())
-        return;
-    // Deleting recomputes the panel flag, which keeps the value the
-    // replacements gave it.
-    const bool shown = anyBoxShownInPanel;
-    for (CBox* oldBox : replacedBoxes)
-        callSites.Relink(oldBox, FindBox(oldBox->name));
-    for (CBox* oldBox : replacedBoxes)
-        delete oldBox;
-    replacedBoxes.clear();
-    anyBoxShownInPanel = shown;
-}
-
-void CEngine::SetLiveBox(const std::string& name, CBox* box)
-{
-    CBox*& entry = boxes[name];
-    if (entry != nullptr && entry->shownInPanel)
-        --shownLiveBoxes;
-    entry = box;
-    if (box->shownInPanel)
-        ++shownLiveBoxes;
-}
-
-void CEngine::UnregisterBox(CBox* box)
-{
-    // A box is live only under its own name.
-    const auto live = boxes.find(box->name);
-    if (live != boxes.end() && live->second == box)
+    std::printf("Box '%s'\n", name.c_str());
+    for (const auto& entry : instances)
     {
-        if (box->shownInPanel)
-            --shownLiveBoxes;
-        boxes.erase(live);
+        PrintIndent(1);
+        std::printf("Instance %lld\n", static_cast<long long>(entry.first));
     }
-    anyBoxShownInPanel = shownLiveBoxes > 0;
-    anonymousBoxes.erase(box->serial);
 }

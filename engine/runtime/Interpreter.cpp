@@ -1,12 +1,12 @@
+// The interpreter: how a SEQUENCE_INSTANCE_DATA plays, item by item.
+
 #include <cstdio>
 
 #include "model/Box.h"
 #include "Engine.h"
-#include "InstanceIds.h"
 #include "runtime/Interpreter.h"
-#include "runtime/RecordPool.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 
 namespace
@@ -15,57 +15,9 @@ namespace
 constexpr int32_t kMaxItemsPerCall = 256;
 } // namespace
 
-int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,
-                               SEQUENCE_INSTANCE_DATA* parent)
-{
-    const int64_t key = TakeInstanceId();
-    SEQUENCE_INSTANCE_DATA& record = GetRecordPool<SEQUENCE_INSTANCE_DATA>().Insert(instances, key);
-    engine->CountRecord(voice, 1);
-    record.engine = voice->engine;
-    record.owner = this;
-    record.sequence = this;
-    record.box = ownerBox;
-    record.voice = voice;
-    record.boxInstanceId = boxInstanceId;
-    record.oscillator.lfsr = GetLastNoise5Value();
-    record.parent = parent;
-    try
-    {
-        record.BindVariables();
-    }
-    catch (...)
-    {
-        EndInstance(key);
-        throw;
-    }
-    record.RestartDuration();
-    record.oscillatorState = record.GetOscillatorState();
-    return key;
-}
-
-bool CSequence::Render(int64_t key, int32_t depth, float* out, VOICE_CONTEXT* context)
-{
-    const auto found = instances.find(key);
-    if (found == instances.end())
-        return false;
-    return found->second.Render(depth, out, context);
-}
-
 bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context)
 {
     return RenderQuickly(depth, out, context) || RenderSteps(depth, out, context);
-}
-
-void CSequence::EndInstance(int64_t key)
-{
-    const auto found = instances.find(key);
-    if (found == instances.end())
-        return;
-    SEQUENCE_INSTANCE_DATA& record = found->second;
-    if (record.childId != 0)
-        record.childBox->EndInstance(record.childId);
-    engine->CountRecord(record.voice, -1);
-    GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
 float SEQUENCE_INSTANCE_DATA::RenderNoise(int32_t type, float operand)
@@ -75,14 +27,6 @@ float SEQUENCE_INSTANCE_DATA::RenderNoise(int32_t type, float operand)
     if (type == ITEM_NOISE5)
         return RenderNoise5(*oscillatorState, TruncToInt64(operand));
     return RenderNoise17e(*oscillatorState, TruncToInt64(operand));
-}
-
-void CEngine::ReportDepthExceeded()
-{
-    if (depthExceeded)
-        return;
-    std::printf("WARNING: Max depth reached\n");
-    depthExceeded = true;
 }
 
 void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context)

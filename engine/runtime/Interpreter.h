@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "model/Box.h"
-#include "runtime/BoxInstance.h"
+#include "model/BoxInstance.h"
 #include "Engine.h"
 #include "runtime/Oscillators.h"
 #include "SafeConvert.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
 
 // SCRIPT_VALUE::Evaluate with its common cases inline: operands are mostly

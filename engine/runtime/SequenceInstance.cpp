@@ -1,4 +1,6 @@
-#include "runtime/SequenceInstance.h"
+// The run-time half of SEQUENCE_INSTANCE_DATA; Interpreter.cpp renders it.
+
+#include "model/SequenceInstance.h"
 
 #include "model/Box.h"
 #include "Engine.h"
@@ -36,11 +38,6 @@ CNumericVariablesState* SEQUENCE_INSTANCE_DATA::GetStateOf(int32_t ownerKind, in
 std::string SEQUENCE_INSTANCE_DATA::GetScopeName()
 {
     return sequence->GetScopeName() + "_I";
-}
-
-CEngine* SEQUENCE_INSTANCE_DATA::GetEngine()
-{
-    return voice->GetEngine();
 }
 
 OSCILLATOR_STATE* SEQUENCE_INSTANCE_DATA::GetOscillatorState()

@@ -78,11 +78,6 @@ std::string CVoice::GetScopeName()
     return "voice_" + std::to_string(context.voiceId);
 }
 
-CEngine* CVoice::GetEngine()
-{
-    return engine;
-}
-
 void CVoice::Start()
 {
     rootId = rootBox->NewInstance(this, nullptr);

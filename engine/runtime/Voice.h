@@ -71,7 +71,6 @@ public:
 
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
     std::string GetScopeName() override;
-    virtual CEngine* GetEngine();
 
     void Start();
     // One sample of the root instance; false once it has ended. The engine

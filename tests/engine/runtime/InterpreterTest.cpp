@@ -7,7 +7,7 @@
 #include "support/EngineHarness.h"
 #include "support/RepeatText.h"
 #include "model/Sequence.h"
-#include "runtime/SequenceInstance.h"
+#include "model/SequenceInstance.h"
 
 namespace
 {

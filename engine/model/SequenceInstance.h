@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/Oscillators.h"
+#include "model/OscillatorState.h"
 #include "model/Variables.h"
 
 class CBox;
-class CEngine;
 class CSequence;
 class CVoice;
 struct BOX_INSTANCE_DATA;
@@ -28,12 +27,13 @@ struct QUICK_STEP
 };
 
 // The run-time state of one sequence within one box instance. Held by value in
-// CSequence::instances.
+// CSequence::instances. The runtime defines how it plays
+// (runtime/SequenceInstance.cpp, runtime/Interpreter.cpp and, inline,
+// runtime/Interpreter.h).
 struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
 {
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
     std::string GetScopeName() override;
-    virtual CEngine* GetEngine();
 
     // The gain step run before a sample item produces its value.
     void StepFade()

@@ -12,7 +12,9 @@ struct SEQUENCE_INSTANCE_DATA;
 struct VOICE_CONTEXT;
 
 // The run-time state of one box instance; its slots hold the box's own
-// variables (its parameter letters). Held by value in CBox::instances.
+// variables (its parameter letters). Held by value in CBox::instances. The
+// runtime defines how it plays (runtime/BoxInstance.cpp and, inline,
+// runtime/Interpreter.h).
 struct BOX_INSTANCE_DATA : public CNumericVariablesState
 {
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
@@ -21,7 +23,7 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     // One sample of every sequence. Answers false when the instance has ended:
     // it is then already ended, and this record and possibly its box deleted.
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
-    // The common case of Render, inline (Interpreter.h): true with the
+    // The common case of Render, inline (runtime/Interpreter.h): true with the
     // sample made, or false with nothing changed when Render must run.
     // depthMarkChecked: the caller knows that no render has reached the
     // depth limit, which otherwise fails every box render.
