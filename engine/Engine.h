@@ -85,7 +85,7 @@ public:
     std::string GetBoxForNote(int note) const; // safe from any thread
     void PrintAllInstances();
 
-    // Compiler (Compiler.cpp, BoxParser.cpp).
+    // Compiling and boxes.
     void CompileScript(const char* script, int32_t replyId);
     CBox* CreateBox(const std::string& name, bool replacing, bool shownInPanel,
                     CSequence* parentSequence);

@@ -1,0 +1,40 @@
+#include "compiler/Compiler.h"
+
+#include "compiler/BoxParser.h"
+#include "compiler/CompileLog.h"
+#include "compiler/GlobalCommands.h"
+#include "compiler/ParseContext.h"
+
+void CompileText(PARSE_CONTEXT& context)
+{
+    int parsedBoxes = 0;
+    int parsedCommands = 0;
+    for (;;)
+    {
+        // A null text, or a '%' that names no variable, falls to the syntax error.
+        const int type = context.Peek();
+        if (type == TOKEN_END)
+        {
+            context.log->Print("Compilation successful. Parsed %d boxes and %d commands.\n",
+                               parsedBoxes, parsedCommands);
+            return;
+        }
+        if (type == TOKEN_IDENTIFIER || type == TOKEN_OPEN_BRACKET)
+        {
+            if (!ParseBoxDefinition(context, nullptr))
+                return;
+            ++parsedBoxes;
+        }
+        else if (type == TOKEN_GLOBAL_COMMAND)
+        {
+            if (!ParseGlobalCommand(context))
+                return;
+            ++parsedCommands;
+        }
+        else
+        {
+            context.log->Print("Syntax error. A global command or a box identifier expected.\n");
+            return;
+        }
+    }
+}
