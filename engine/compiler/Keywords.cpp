@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "compiler/GlobalCommands.h"
+
 namespace
 {
 
@@ -22,8 +24,7 @@ bool IsDigit(char c)
 
 bool IsGlobalCommandKeyword(std::string_view word)
 {
-    return IsOneOf(word, {"samplerate", "bpm", "buffer", "framelength", "midikey", "pckey", "ccvar",
-                          "run", "global"});
+    return FindGlobalCommand(word) != nullptr;
 }
 
 bool IsLabelKeyword(std::string_view word)
