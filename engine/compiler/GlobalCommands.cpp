@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "compiler/BoxParser.h"
+#include "compiler/Keywords.h"
 #include "Engine.h"
 #include "EngineCommand.h"
 #include "compiler/Lexer.h"
@@ -191,7 +193,16 @@ bool RunCommand(PARSE_CONTEXT& context)
     return true;
 }
 
-const GLOBAL_COMMAND globalCommands[] = {
+// One global command: its word and the parser that reads and executes it.
+struct GLOBAL_COMMAND
+{
+    std::string_view word;
+    bool (*parse)(PARSE_CONTEXT& context);
+};
+
+// The global command words are typed only here. Constant, so that a lookup
+// compares them inline.
+constexpr GLOBAL_COMMAND globalCommands[] = {
     {"samplerate", SampleRateCommand}, {"bpm", BpmCommand},
     {"buffer", BufferCommand},         {"framelength", FramelengthCommand},
     {"midikey", MidikeyCommand},       {"pckey", PckeyCommand},
@@ -199,14 +210,22 @@ const GLOBAL_COMMAND globalCommands[] = {
     {"global", GlobalCommand},
 };
 
-} // namespace
-
+// The row of a global command word; null for any other word.
 const GLOBAL_COMMAND* FindGlobalCommand(std::string_view word)
 {
     for (const GLOBAL_COMMAND& command : globalCommands)
         if (command.word == word)
             return &command;
     return nullptr;
+}
+
+} // namespace
+
+// Beside the table, where the lookup is inlined: the lexer asks about every
+// identifier it reads.
+bool IsGlobalCommandKeyword(std::string_view word)
+{
+    return FindGlobalCommand(word) != nullptr;
 }
 
 bool ParseGlobalCommand(PARSE_CONTEXT& context)

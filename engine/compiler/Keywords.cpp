@@ -2,8 +2,6 @@
 
 #include <initializer_list>
 
-#include "compiler/GlobalCommands.h"
-
 namespace
 {
 
@@ -21,11 +19,6 @@ bool IsDigit(char c)
 }
 
 } // namespace
-
-bool IsGlobalCommandKeyword(std::string_view word)
-{
-    return FindGlobalCommand(word) != nullptr;
-}
 
 bool IsLabelKeyword(std::string_view word)
 {

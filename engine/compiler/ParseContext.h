@@ -10,7 +10,8 @@ struct COMPILE_LOG;
 // resolve in (null: left unresolved), the log it prints into (a scratch log
 // where the messages are not wanted) and the cursor. A failed parse leaves
 // the cursor null; every helper then does nothing, prints nothing and answers
-// false, so a run of reads is checked once at its end.
+// false, so a run of reads is checked once at its end. The reads are inline:
+// the compiler peeks at every token, and the compile blocks the audio thread.
 struct PARSE_CONTEXT
 {
     CEngine* engine;
@@ -23,15 +24,31 @@ struct PARSE_CONTEXT
     // The type of the token at the cursor, read into `token`; a scan that
     // fails (a '%' that names no variable) reads as TOKEN_INVALID, so that
     // every caller rejects it with its own message.
-    int Peek(SCRIPT_TOKEN& token, LEX_MODE mode = LEX_STATEMENT) const;
-    int Peek(LEX_MODE mode = LEX_STATEMENT) const;
+    int Peek(SCRIPT_TOKEN& token, LEX_MODE mode = LEX_STATEMENT) const
+    {
+        if (ReadToken(cursor, token, mode) == nullptr)
+            token.type = TOKEN_INVALID;
+        return token.type;
+    }
+    int Peek(LEX_MODE mode = LEX_STATEMENT) const
+    {
+        SCRIPT_TOKEN token;
+        return Peek(token, mode);
+    }
     // PeekTokenIs at the cursor: a bad variable is a TOKEN_VARIABLE here.
-    bool PeekIs(int type, LEX_MODE mode = LEX_STATEMENT) const;
+    bool PeekIs(int type, LEX_MODE mode = LEX_STATEMENT) const
+    {
+        return Ok() && PeekTokenIs(cursor, mode, type);
+    }
 
     // SkipToken at the cursor, counting the bytes passed into the log.
-    bool Skip(LEX_MODE mode = LEX_STATEMENT);
-    // Skips a token of this type, or fails with the message.
-    bool Expect(int type, const char* message, LEX_MODE mode = LEX_STATEMENT);
+    bool Skip(LEX_MODE mode = LEX_STATEMENT) { return Ok() && SkipToken(&cursor, log, mode); }
+    // Skips a token of this type, or fails with the message. A bad variable
+    // is never the token expected.
+    bool Expect(int type, const char* message, LEX_MODE mode = LEX_STATEMENT)
+    {
+        return Peek(mode) == type ? Skip(mode) : Fail(message);
+    }
     // Prints the message as it stands and stops the parse.
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.

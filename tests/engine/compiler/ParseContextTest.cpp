@@ -46,18 +46,25 @@ TEST(ParseContext, HelpersOnAFailedParseDoNothing)
     EXPECT_EQ(parse.log.column, 1);
 }
 
-// A '%' that names no variable: a failed read to Peek, a variable to PeekIs
-// (as PeekTokenIs has it); skipping it stops the parse without a message.
+// A '%' that names no variable: a failed read to Peek and to Expect, a
+// variable to PeekIs (as PeekTokenIs has it); skipping it stops the parse
+// without a message.
 TEST(ParseContext, BadVariable)
 {
     CEngine engine(kRate);
-    TEXT_PARSE parse(engine, "%$");
+    TEXT_PARSE expected(engine, "%$");
     SCRIPT_TOKEN token;
-    EXPECT_EQ(parse.context.Peek(token), TOKEN_INVALID);
-    EXPECT_TRUE(parse.context.PeekIs(TOKEN_VARIABLE));
-    EXPECT_FALSE(parse.context.Skip());
-    EXPECT_EQ(parse.context.cursor, nullptr);
-    EXPECT_EQ(parse.log.text, "");
+    EXPECT_EQ(expected.context.Peek(token), TOKEN_INVALID);
+    EXPECT_TRUE(expected.context.PeekIs(TOKEN_VARIABLE));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(expected.context.Expect(TOKEN_VARIABLE, "Variable expected\n"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(expected.log.text, "LINE 1 COLUMN 1: Variable expected\n");
+
+    TEXT_PARSE skipped(engine, "%$");
+    EXPECT_FALSE(skipped.context.Skip());
+    EXPECT_EQ(skipped.context.cursor, nullptr);
+    EXPECT_EQ(skipped.log.text, "");
 }
 
 TEST(ParseContext, ScopedOwnersNestAndRestore)
