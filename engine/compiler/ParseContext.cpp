@@ -2,6 +2,11 @@
 
 #include "compiler/CompileLog.h"
 
+bool PARSE_CONTEXT::Expect(int type, const char* message, LEX_MODE mode)
+{
+    return Peek(mode) == type ? Skip(mode) : Fail(message);
+}
+
 bool PARSE_CONTEXT::Fail(const char* message)
 {
     if (Ok() && log != nullptr)

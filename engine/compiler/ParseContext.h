@@ -44,11 +44,9 @@ struct PARSE_CONTEXT
     // SkipToken at the cursor, counting the bytes passed into the log.
     bool Skip(LEX_MODE mode = LEX_STATEMENT) { return Ok() && SkipToken(&cursor, log, mode); }
     // Skips a token of this type, or fails with the message. A bad variable
-    // is never the token expected.
-    bool Expect(int type, const char* message, LEX_MODE mode = LEX_STATEMENT)
-    {
-        return Peek(mode) == type ? Skip(mode) : Fail(message);
-    }
+    // is never the token expected. Not inline: its token would then take
+    // room in every frame of the expression parser's recursion.
+    bool Expect(int type, const char* message, LEX_MODE mode = LEX_STATEMENT);
     // Prints the message as it stands and stops the parse.
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.
