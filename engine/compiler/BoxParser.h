@@ -32,6 +32,7 @@ struct PARAMETER_SCAN
 };
 
 // Each is false after printing a message into the log.
+// The header's properties resolve no variables, whatever the context's owner.
 bool ParseBoxHeader(PARSE_CONTEXT& context, BOX_HEADER& header);
 bool ScanParameter(PARSE_CONTEXT& context, PARAMETER_SCAN& scan, bool wantText);
 // A variable resolves in the context's owner (null: left unresolved). The
