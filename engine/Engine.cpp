@@ -12,7 +12,9 @@
 #include "compiler/BoxParser.h"
 #include "compiler/CommandParser.h"
 #include "compiler/CompileLog.h"
+#include "compiler/Compiler.h"
 #include "compiler/Expression.h"
+#include "compiler/ParseContext.h"
 #include "runtime/GroupRegistry.h"
 #include "runtime/Interpreter.h"
 #include "SafeConvert.h"
@@ -429,8 +431,9 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
 {
     const std::string text = startText + " ";
     COMPILE_LOG discarded;
+    PARSE_CONTEXT parse{this, this, &discarded, text.c_str()};
     BOX_HEADER header;
-    ParseBoxHeader(this, text.c_str(), &discarded, header);
+    ParseBoxHeader(parse, header);
     CBox* box = FindBox(header.name);
     if (box == nullptr)
         return nullptr;
@@ -450,7 +453,7 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     // Parameters resolve and evaluate on the engine's globals.
     for (const std::string& parameter : header.parameters)
     {
-        if (auto root = ParseCallParameter(this, this, parameter))
+        if (auto root = ParseCallParameter(parse, parameter))
             voice->context.Push(root->Evaluate(this));
     }
     for (float value : parameters)
@@ -508,6 +511,68 @@ void CEngine::CountRecord(CVoice* voice, int32_t delta)
 {
     voice->context.records += delta;
     instanceRecords += delta;
+}
+
+// --- Compiling ---
+
+void CEngine::CompileScript(const char* script, int32_t replyId)
+{
+    // However the compile ends (an allocation may fail), the boxes it
+    // replaced go.
+    struct RETIRE_REPLACED
+    {
+        CEngine* engine;
+        ~RETIRE_REPLACED() { engine->RetireReplacedBoxes(); }
+    } retire{this};
+    COMPILE_LOG log;
+    // Variables named at the top level, by global commands, are globals.
+    PARSE_CONTEXT context{this, this, &log, script};
+    CompileText(context);
+    if (replyId != 0)
+        PushReply(replyId, log.text.c_str());
+}
+
+CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPanel,
+                         CSequence* parentSequence)
+{
+    CBox* box = new CBox(this, name, shownInPanel, parentSequence);
+    if (name.empty())
+    {
+        anonymousBoxes.emplace(box->serial, box);
+    }
+    else if (replacing)
+    {
+        CBox*& pending = pendingBoxes[name];
+        CBox* displaced = pending;
+        pending = box;
+        delete displaced;
+        CBox* live = FindBox(name);
+        if (live != nullptr && live->instances.empty())
+        {
+            // Its callers are relinked, and it is deleted, when the compile
+            // ends: a box redefined many times relinks each call once.
+            replacedBoxes.push_back(live);
+            PromotePendingBox(live);
+            anyBoxShownInPanel = shownLiveBoxes > 0; // as deleting it would
+        }
+    }
+    else
+    {
+        SetLiveBox(name, box);
+    }
+    if (shownInPanel)
+        anyBoxShownInPanel = true;
+    return box;
+}
+
+void CEngine::ErasePendingBox(const std::string& name)
+{
+    const auto found = pendingBoxes.find(name);
+    if (found == pendingBoxes.end())
+        return;
+    CBox* box = found->second;
+    pendingBoxes.erase(found);
+    delete box;
 }
 
 // --- Boxes and redefinition ---

@@ -88,7 +88,7 @@ public:
     // An instance record made (+1) or ended (-1) for a voice.
     void CountRecord(CVoice* voice, int32_t delta);
 
-    // Compiler (Compiler.cpp, BoxParser.cpp).
+    // Compiling.
     void CompileScript(const char* script, int32_t replyId);
     CBox* CreateBox(const std::string& name, bool replacing, bool shownInPanel,
                     CSequence* parentSequence);

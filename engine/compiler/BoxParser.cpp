@@ -5,27 +5,13 @@
 #include "model/Box.h"
 #include "Engine.h"
 #include "compiler/Lexer.h"
+#include "compiler/SequenceParser.h"
 #include "SafeConvert.h"
 #include "model/Sequence.h"
 #include "model/Variables.h"
 
 namespace
 {
-
-// The token at position in LEX_STATEMENT; a bad variable reads as TOKEN_INVALID
-// so that every caller rejects it with its own message.
-int PeekType(const char* position, SCRIPT_TOKEN& token)
-{
-    if (ReadToken(position, token, LEX_STATEMENT) == nullptr)
-        token.type = TOKEN_INVALID;
-    return token.type;
-}
-
-int PeekType(const char* position)
-{
-    SCRIPT_TOKEN token;
-    return PeekType(position, token);
-}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -36,52 +22,45 @@ int32_t ClampToInt32(int64_t value)
     return static_cast<int32_t>(value);
 }
 
-const char* ParseMaxinst(CEngine* engine, const char* position, COMPILE_LOG* log,
-                         BOX_HEADER& header)
+bool ParseMaxinst(PARSE_CONTEXT& context, BOX_HEADER& header)
 {
     SCRIPT_VALUE limit;
     bool last = false;
-    position = ParseParameter(engine, nullptr, position, log, limit, last);
-    if (position == nullptr)
+    if (!ParseParameter(context, limit, last))
     {
-        log->Print("Error parsing maxinst parameter");
-        return nullptr;
+        context.log->Print("Error parsing maxinst parameter");
+        return false;
     }
     header.maxInstances = ClampToInt32(limit.ToInteger());
     if (last)
-        return position;
+        return true;
 
     SCRIPT_VALUE kill;
-    position = ParseParameter(engine, nullptr, position, log, kill, last);
-    if (position == nullptr)
+    if (!ParseParameter(context, kill, last))
     {
-        log->Print("Error parsing the second maxinst parameter");
-        return nullptr;
+        context.log->Print("Error parsing the second maxinst parameter");
+        return false;
     }
     // A later maxinst can set the kill mark but never clears it.
     if (kill.ToInteger() > 0)
         header.killOverLimit = true;
-    return position;
+    return true;
 }
 
-const char* ParseGroup(CEngine* engine, const char* position, COMPILE_LOG* log, BOX_HEADER& header)
+bool ParseGroup(PARSE_CONTEXT& context, BOX_HEADER& header)
 {
     SCRIPT_VALUE group;
     bool last = false;
-    position = ParseParameter(engine, nullptr, position, log, group, last);
-    if (position == nullptr)
+    if (!ParseParameter(context, group, last))
     {
-        log->Print("Error parsing group parameter");
-        return nullptr;
+        context.log->Print("Error parsing group parameter");
+        return false;
     }
     if (!last)
-    {
-        log->Print("group takes only a single parameter");
-        return nullptr;
-    }
+        return context.Fail("group takes only a single parameter");
     const char* name = group.GetText();
     header.groupName = name != nullptr ? name : "_error";
-    return position;
+    return true;
 }
 
 int UnitOfPrefix(int prefixType)
@@ -108,21 +87,21 @@ bool IsVariableText(const std::string& text)
     return text.size() == 2 && text[0] == '%';
 }
 
-const char* ParseNamedBox(CEngine* engine, const char* position, COMPILE_LOG* log)
+bool ParseNamedBox(PARSE_CONTEXT& context)
 {
     BOX_HEADER header;
-    position = ParseBoxHeader(engine, position, log, header);
-    if (position == nullptr)
-        return nullptr;
+    if (!ParseBoxHeader(context, header))
+        return false;
     for (const std::string& parameter : header.parameters)
     {
         if (!IsVariableText(parameter))
         {
-            log->Print("ERROR: box parameter '%s' is not a variable\n", parameter.c_str());
-            return nullptr;
+            context.log->Print("ERROR: box parameter '%s' is not a variable\n", parameter.c_str());
+            return context.Stop();
         }
     }
 
+    CEngine* engine = context.engine;
     const bool replacing = engine->FindBox(header.name) != nullptr;
     CBox* box = engine->CreateBox(header.name, replacing, header.shownInPanel, nullptr);
     if (!header.groupName.empty())
@@ -131,27 +110,22 @@ const char* ParseNamedBox(CEngine* engine, const char* position, COMPILE_LOG* lo
     for (const std::string& parameter : header.parameters)
         box->AddParameter(parameter[1]);
 
-    if (PeekType(position) != TOKEN_EQUALS)
-    {
-        log->Print("Expected '='\n");
-        return nullptr;
-    }
-    SkipToken(&position, log, LEX_STATEMENT);
+    if (!context.Expect(TOKEN_EQUALS, "Expected '='\n"))
+        return false;
 
     // Only the first sequence may open with a condition.
     for (bool first = true;; first = false)
     {
-        const int type = PeekType(position);
+        const int type = context.Peek();
         if (type != TOKEN_OPEN_BRACE && !(first && type == TOKEN_CONDITION))
-            return position;
-        position = ParseSequence(engine, position, log, box);
-        if (position == nullptr)
+            return true;
+        if (!ParseSequence(context, box))
         {
             // A failed redefinition that is still waiting never goes live.
             const auto pending = engine->pendingBoxes.find(header.name);
             if (pending != engine->pendingBoxes.end() && pending->second == box)
                 engine->ErasePendingBox(header.name);
-            return nullptr;
+            return false;
         }
     }
 }
@@ -172,51 +146,45 @@ int CountEnclosingBoxes(const CSequence* sequence)
     return count;
 }
 
-const char* ParseNestedBox(CEngine* engine, const char* position, COMPILE_LOG* log,
-                           CSequence* parentSequence)
+bool ParseNestedBox(PARSE_CONTEXT& context, CSequence* parentSequence)
 {
     if (CountEnclosingBoxes(parentSequence) > kMaxBoxNesting)
-    {
-        log->Print("Boxes nested too deeply.\n");
-        return nullptr;
-    }
-    CBox* box = engine->CreateBox(std::string(), false, false, parentSequence);
+        return context.Fail("Boxes nested too deeply.\n");
+    CBox* box = context.engine->CreateBox(std::string(), false, false, parentSequence);
     parentSequence->AddNestedBoxItem(box);
-    const int type = PeekType(position);
+    const int type = context.Peek();
     if (type != TOKEN_OPEN_BRACE && type != TOKEN_CONDITION)
-        return position;
-    return ParseSequence(engine, position, log, box);
+        return true;
+    return ParseSequence(context, box);
 }
 
 } // namespace
 
-const char* ParseBoxHeader(CEngine* engine, const char* position, COMPILE_LOG* log,
-                           BOX_HEADER& header)
+bool ParseBoxHeader(PARSE_CONTEXT& context, BOX_HEADER& header)
 {
     header = BOX_HEADER();
-    const bool bracketed = PeekType(position) == TOKEN_OPEN_BRACKET;
+    // Box properties resolve no variables, even inside a sequence.
+    CScopedOwner noOwner(context, nullptr);
+    const bool bracketed = context.Peek() == TOKEN_OPEN_BRACKET;
     if (bracketed)
-        SkipToken(&position, log, LEX_STATEMENT);
+        context.Skip();
 
     SCRIPT_TOKEN token;
-    if (PeekType(position, token) != TOKEN_IDENTIFIER)
-    {
-        log->Print("A box name expected after '['\n");
-        return nullptr;
-    }
+    if (context.Peek(token) != TOKEN_IDENTIFIER)
+        return context.Fail("A box name expected after '['\n");
     header.name = token.text;
-    SkipToken(&position, log, LEX_STATEMENT);
+    context.Skip();
 
-    if (PeekType(position) == TOKEN_STAR)
+    if (context.Peek() == TOKEN_STAR)
     {
         header.shownInPanel = true;
-        SkipToken(&position, log, LEX_STATEMENT);
+        context.Skip();
     }
 
-    while (PeekType(position) == TOKEN_COLON)
+    while (context.Peek() == TOKEN_COLON)
     {
-        SkipToken(&position, log, LEX_STATEMENT);
-        switch (PeekType(position, token))
+        context.Skip();
+        switch (context.Peek(token))
         {
         case TOKEN_IDENTIFIER:
         case TOKEN_NUMBER:
@@ -227,67 +195,48 @@ const char* ParseBoxHeader(CEngine* engine, const char* position, COMPILE_LOG* l
             header.parameters.push_back("#" + token.text);
             break;
         default:
-            log->Print("Expected an identifier or a numeric constant after ':'\n");
-            return nullptr;
+            return context.Fail("Expected an identifier or a numeric constant after ':'\n");
         }
-        SkipToken(&position, log, LEX_STATEMENT);
+        context.Skip();
     }
 
-    while (PeekType(position, token) == TOKEN_BOX_PROPERTY)
+    while (context.Peek(token) == TOKEN_BOX_PROPERTY)
     {
         const bool isMaxinst = token.text == "maxinst";
-        SkipToken(&position, log, LEX_STATEMENT);
-        position = isMaxinst ? ParseMaxinst(engine, position, log, header)
-                             : ParseGroup(engine, position, log, header);
-        if (position == nullptr)
-            return nullptr;
+        context.Skip();
+        if (!(isMaxinst ? ParseMaxinst(context, header) : ParseGroup(context, header)))
+            return false;
     }
 
-    if (bracketed)
-    {
-        if (PeekType(position) != TOKEN_CLOSE_BRACKET)
-        {
-            log->Print("Expected ']'\n");
-            return nullptr;
-        }
-        SkipToken(&position, log, LEX_STATEMENT);
-    }
-    return position;
+    return !bracketed || context.Expect(TOKEN_CLOSE_BRACKET, "Expected ']'\n");
 }
 
-const char* ScanParameter(const char* position, COMPILE_LOG* log, PARAMETER_SCAN& scan,
-                          bool wantText)
+bool ScanParameter(PARSE_CONTEXT& context, PARAMETER_SCAN& scan, bool wantText)
 {
     scan = PARAMETER_SCAN();
-    const int opener = PeekType(position);
+    const int opener = context.Peek();
     if (opener != TOKEN_OPEN_PAREN && opener != TOKEN_COMMA)
-    {
-        log->Print("Expected '('\n");
-        return nullptr;
-    }
-    SkipToken(&position, log, LEX_STATEMENT);
+        return context.Fail("Expected '('\n");
+    context.Skip();
 
     SCRIPT_TOKEN token;
-    if (ReadToken(position, token, LEX_EXPRESSION) != nullptr)
+    switch (context.Peek(token, LEX_EXPRESSION))
     {
-        switch (token.type)
-        {
-        case TOKEN_TILDE:
-        case TOKEN_EXCLAMATION:
-        case TOKEN_AT:
-        case TOKEN_HASH:
-        case TOKEN_MINUS:
-            scan.prefixType = token.type;
-            if (wantText)
-                scan.text = token.text;
-            SkipToken(&position, log, LEX_EXPRESSION);
-            break;
-        default:
-            break;
-        }
+    case TOKEN_TILDE:
+    case TOKEN_EXCLAMATION:
+    case TOKEN_AT:
+    case TOKEN_HASH:
+    case TOKEN_MINUS:
+        scan.prefixType = token.type;
+        if (wantText)
+            scan.text = token.text;
+        context.Skip(LEX_EXPRESSION);
+        break;
+    default:
+        break;
     }
 
-    switch (PeekType(position, token))
+    switch (context.Peek(token))
     {
     case TOKEN_NUMBER:
     case TOKEN_STRING:
@@ -296,37 +245,32 @@ const char* ScanParameter(const char* position, COMPILE_LOG* log, PARAMETER_SCAN
     case TOKEN_NOTE:
         break;
     default:
-        log->Print("(E1) Expected a numeric constant\n");
-        return nullptr;
+        return context.Fail("(E1) Expected a numeric constant\n");
     }
     scan.tokenType = token.type;
     scan.tokenText = token.text;
     if (wantText)
         scan.text += token.text;
-    SkipToken(&position, log, LEX_STATEMENT);
+    context.Skip();
 
-    switch (PeekType(position))
+    switch (context.Peek())
     {
     case TOKEN_CLOSE_PAREN:
         scan.last = true;
-        SkipToken(&position, log, LEX_STATEMENT);
-        return position;
+        return context.Skip();
     case TOKEN_COMMA:
         scan.last = false;
-        return position;
+        return true;
     default:
-        log->Print("Expected ')' or ','\n");
-        return nullptr;
+        return context.Fail("Expected ')' or ','\n");
     }
 }
 
-const char* ParseParameter(CEngine* engine, CNumericVariablesOwner* owner, const char* position,
-                           COMPILE_LOG* log, SCRIPT_VALUE& value, bool& last, std::string* text)
+bool ParseParameter(PARSE_CONTEXT& context, SCRIPT_VALUE& value, bool& last, std::string* text)
 {
     PARAMETER_SCAN scan;
-    position = ScanParameter(position, log, scan, text != nullptr);
-    if (position == nullptr)
-        return nullptr;
+    if (!ScanParameter(context, scan, text != nullptr))
+        return false;
     last = scan.last;
     if (text != nullptr)
         *text = scan.text;
@@ -337,8 +281,10 @@ const char* ParseParameter(CEngine* engine, CNumericVariablesOwner* owner, const
     {
     case TOKEN_VARIABLE:
         // Without an owner the variable stays unresolved and reads as 0.
-        value.SetVariable(
-            owner != nullptr ? owner->ResolveVariable(scan.tokenText[1]).slot : kNoSlot, unit);
+        value.SetVariable(context.owner != nullptr
+                              ? context.owner->ResolveVariable(scan.tokenText[1]).slot
+                              : kNoSlot,
+                          unit);
         break;
     case TOKEN_STRING:
     case TOKEN_IDENTIFIER:
@@ -346,59 +292,15 @@ const char* ParseParameter(CEngine* engine, CNumericVariablesOwner* owner, const
         break;
     default:
         value.SetFloat(static_cast<float>(ParseNumberC(scan.tokenText.c_str())), unit);
-        value.FoldUnit(engine);
+        value.FoldUnit(context.engine);
         break;
     }
-    return position;
+    return true;
 }
 
-const char* ParseBoxDefinition(CEngine* engine, const char* position, COMPILE_LOG* log,
-                               CSequence* parentSequence)
+bool ParseBoxDefinition(PARSE_CONTEXT& context, CSequence* parentSequence)
 {
     if (parentSequence != nullptr)
-        return ParseNestedBox(engine, position, log, parentSequence);
-    return ParseNamedBox(engine, position, log);
-}
-
-CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPanel,
-                         CSequence* parentSequence)
-{
-    CBox* box = new CBox(this, name, shownInPanel, parentSequence);
-    if (name.empty())
-    {
-        anonymousBoxes.emplace(box->serial, box);
-    }
-    else if (replacing)
-    {
-        CBox*& pending = pendingBoxes[name];
-        CBox* displaced = pending;
-        pending = box;
-        delete displaced;
-        CBox* live = FindBox(name);
-        if (live != nullptr && live->instances.empty())
-        {
-            // Its callers are relinked, and it is deleted, when the compile
-            // ends: a box redefined many times relinks each call once.
-            replacedBoxes.push_back(live);
-            PromotePendingBox(live);
-            anyBoxShownInPanel = shownLiveBoxes > 0; // as deleting it would
-        }
-    }
-    else
-    {
-        SetLiveBox(name, box);
-    }
-    if (shownInPanel)
-        anyBoxShownInPanel = true;
-    return box;
-}
-
-void CEngine::ErasePendingBox(const std::string& name)
-{
-    const auto found = pendingBoxes.find(name);
-    if (found == pendingBoxes.end())
-        return;
-    CBox* box = found->second;
-    pendingBoxes.erase(found);
-    delete box;
+        return ParseNestedBox(context, parentSequence);
+    return ParseNamedBox(context);
 }

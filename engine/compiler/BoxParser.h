@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "compiler/CompileLog.h"
+#include "compiler/ParseContext.h"
 #include "model/ScriptValue.h"
 
-class CEngine;
-class CNumericVariablesOwner;
 class CSequence;
 
 // What a box header says: a definition, a box call or the start text of a voice.
@@ -32,18 +31,14 @@ struct PARAMETER_SCAN
     std::string text;   // prefix and token text, filled only when asked for
 };
 
-// Each returns the position after what it consumed, or null after printing a
-// message into the log.
-const char* ParseBoxHeader(CEngine* engine, const char* position, COMPILE_LOG* log,
-                           BOX_HEADER& header);
-const char* ScanParameter(const char* position, COMPILE_LOG* log, PARAMETER_SCAN& scan,
-                          bool wantText);
-// The owner resolves a variable (null: left unresolved). The parameter's text
-// is stored in *text when text is not null.
-const char* ParseParameter(CEngine* engine, CNumericVariablesOwner* owner, const char* position,
-                           COMPILE_LOG* log, SCRIPT_VALUE& value, bool& last,
-                           std::string* text = nullptr);
+// Each is false after printing a message into the log.
+// The header's properties resolve no variables, whatever the context's owner.
+bool ParseBoxHeader(PARSE_CONTEXT& context, BOX_HEADER& header);
+bool ScanParameter(PARSE_CONTEXT& context, PARAMETER_SCAN& scan, bool wantText);
+// A variable resolves in the context's owner (null: left unresolved). The
+// parameter's text is stored in *text when text is not null.
+bool ParseParameter(PARSE_CONTEXT& context, SCRIPT_VALUE& value, bool& last,
+                    std::string* text = nullptr);
 // Without a parent sequence: a named box at the top level. With one: an
 // anonymous box nested in that sequence, entered at its '{' or condition.
-const char* ParseBoxDefinition(CEngine* engine, const char* position, COMPILE_LOG* log,
-                               CSequence* parentSequence);
+bool ParseBoxDefinition(PARSE_CONTEXT& context, CSequence* parentSequence);

@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "compiler/Expression.h"
 #include "compiler/Lexer.h"
+#include "compiler/ParseContext.h"
 #include "model/Sequence.h"
 
 namespace
@@ -28,87 +29,60 @@ const VALUE_COMMAND valueCommands[] = {
     {"noise17e", &CSequence::AddNoise17eItem, false}, {"out", &CSequence::AddOutItem, false},
 };
 
-const char* ParseValueCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                              CSequence* sequence, const VALUE_COMMAND& command)
+bool ParseValueCommand(PARSE_CONTEXT& context, CSequence* sequence, const VALUE_COMMAND& command)
 {
     SCRIPT_VALUE value;
     bool last = false;
-    cursor = ParseParameter(engine, sequence, cursor, log, value, last);
-    if (cursor == nullptr)
-        return nullptr;
-    value.FoldUnit(engine);
+    if (!ParseParameter(context, value, last))
+        return false;
+    value.FoldUnit(context.engine);
     // Commands that accept the comma leave the cursor on it, and the sequence
     // reports it as an unexpected token.
     if (!last && command.refusesSecondParameter)
-    {
-        log->Print("fadeout expects only a single parameter\n");
-        return nullptr;
-    }
+        return context.Fail("fadeout expects only a single parameter\n");
     (sequence->*command.add)(value);
-    return cursor;
+    return true;
 }
 
 using ExpressionAdder = void (CSequence::*)(std::unique_ptr<EXPRESSION_NODE>);
 
 // print(expression) and push(expression).
-const char* ParseExpressionCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                                   CSequence* sequence, ExpressionAdder add)
+bool ParseExpressionCommand(PARSE_CONTEXT& context, CSequence* sequence, ExpressionAdder add)
 {
-    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_OPEN_PAREN))
-    {
-        log->Print("Expected '('");
-        return nullptr;
-    }
-    SkipToken(&cursor, log, LEX_STATEMENT);
+    if (!context.Expect(TOKEN_OPEN_PAREN, "Expected '('"))
+        return false;
     auto root = std::make_unique<EXPRESSION_NODE>();
-    cursor = ParseExpression(engine, sequence, cursor, log, root.get());
-    if (cursor == nullptr)
-        return nullptr;
-    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_CLOSE_PAREN))
-    {
-        log->Print("Expected ')'");
-        return nullptr;
-    }
-    SkipToken(&cursor, log, LEX_STATEMENT);
+    if (!ParseExpression(context, *root) || !context.Expect(TOKEN_CLOSE_PAREN, "Expected ')'"))
+        return false;
     (sequence->*add)(std::move(root));
-    return cursor;
+    return true;
 }
 
-const char* ParsePop(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
+bool ParsePop(PARSE_CONTEXT& context, CSequence* sequence)
 {
     SCRIPT_VALUE value;
     bool last = false;
-    cursor = ParseParameter(engine, sequence, cursor, log, value, last);
-    if (cursor == nullptr)
-        return nullptr;
+    if (!ParseParameter(context, value, last))
+        return false;
     if (value.kind != VALUE_VARIABLE)
-    {
-        log->Print("Variable name expected\n");
-        return nullptr;
-    }
+        return context.Fail("Variable name expected\n");
     sequence->AddPopItem(value.slot);
-    return cursor;
+    return true;
 }
 
-const char* ParseAssignment(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                            CSequence* sequence, char letter)
+bool ParseAssignment(PARSE_CONTEXT& context, CSequence* sequence, char letter)
 {
     const int slot = sequence->ResolveVariable(letter).slot;
-    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_EQUALS))
-    {
-        log->Print("Expected '='");
-        return nullptr;
-    }
-    SkipToken(&cursor, log, LEX_STATEMENT);
+    if (!context.Expect(TOKEN_EQUALS, "Expected '='"))
+        return false;
     auto root = std::make_unique<EXPRESSION_NODE>();
-    cursor = ParseExpression(engine, sequence, cursor, log, root.get());
-    if (cursor == nullptr)
+    if (!ParseExpression(context, *root))
     {
-        log->Print("Couldn't parse the expression");
-        return nullptr;
+        context.log->Print("Couldn't parse the expression");
+        return false;
     }
     sequence->AddAssignItem(slot, std::move(root));
-    return cursor;
+    return true;
 }
 
 bool PushesValue(int firstTokenType)
@@ -118,129 +92,116 @@ bool PushesValue(int firstTokenType)
 }
 } // namespace
 
-std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(CEngine* engine, CNumericVariablesOwner* owner,
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context,
                                                     const std::string& parameter)
 {
     // The blank lets a number at the very end of the text be read.
     const std::string text = parameter + " ";
-    SCRIPT_TOKEN first;
-    ReadToken(text.c_str(), first, LEX_EXPRESSION);
-    if (!PushesValue(first.type))
-        return nullptr;
     COMPILE_LOG scratch;
+    PARSE_CONTEXT parse{context.engine, context.owner, &scratch, text.c_str()};
+    if (!PushesValue(parse.Peek(LEX_EXPRESSION)))
+        return nullptr;
     auto root = std::make_unique<EXPRESSION_NODE>();
-    if (ParseExpression(engine, owner, text.c_str(), &scratch, root.get()) == nullptr)
+    if (!ParseExpression(parse, *root))
         return nullptr;
     return root;
 }
 
-const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
+bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
 {
     SCRIPT_TOKEN command;
-    ReadToken(cursor, command, LEX_STATEMENT);
-    if (!SkipToken(&cursor, log, LEX_STATEMENT))
-        return nullptr;
+    context.Peek(command);
+    if (!context.Skip())
+        return false;
 
     if (command.type == TOKEN_VARIABLE)
-        return ParseAssignment(engine, cursor, log, sequence, command.text[1]);
+        return ParseAssignment(context, sequence, command.text[1]);
     for (const VALUE_COMMAND& valueCommand : valueCommands)
     {
         if (command.text == valueCommand.name)
-            return ParseValueCommand(engine, cursor, log, sequence, valueCommand);
+            return ParseValueCommand(context, sequence, valueCommand);
     }
     if (command.text == "print")
-        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPrintItem);
+        return ParseExpressionCommand(context, sequence, &CSequence::AddPrintItem);
     if (command.text == "push")
-        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPushItem);
+        return ParseExpressionCommand(context, sequence, &CSequence::AddPushItem);
     if (command.text == "pop")
-        return ParsePop(engine, cursor, log, sequence);
+        return ParsePop(context, sequence);
     if (command.text == "own")
     {
         sequence->AddOwnItem();
-        return cursor;
+        return true;
     }
     if (command.text == "spawn")
     {
         sequence->AddSpawnItem();
-        return cursor;
+        return true;
     }
     // "let" is a command word without an action; the statement after it is
     // parsed on its own.
-    log->Print("WARNING: Unknown command %s ignored\n", command.text.c_str());
-    return cursor;
+    context.log->Print("WARNING: Unknown command %s ignored\n", command.text.c_str());
+    return true;
 }
 
-bool EmitBoxCall(CEngine* engine, CSequence* sequence, const std::string& name,
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const std::string& name,
                  const std::vector<std::string>& parameters)
 {
-    if (engine->FindBox(name) == nullptr)
+    if (context.engine->FindBox(name) == nullptr)
         return false;
     for (const std::string& parameter : parameters)
     {
-        if (auto root = ParseCallParameter(engine, sequence, parameter))
+        if (auto root = ParseCallParameter(context, parameter))
             sequence->AddPushItem(std::move(root));
     }
     sequence->AddCallItem(name);
     return true;
 }
 
-const char* ParseBoxCall(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence,
-                         CALL_STATE* call)
+bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
     BOX_HEADER header;
-    cursor = ParseBoxHeader(engine, cursor, log, header);
-    call->currentCallName = header.name;
-    call->currentCallParameters = std::move(header.parameters);
-    if (cursor == nullptr)
-        return nullptr;
-    if (!EmitBoxCall(engine, sequence, call->currentCallName, call->currentCallParameters))
-    {
-        log->Print("Box does not exist");
-        return nullptr;
-    }
-    call->squashIndex = static_cast<int32_t>(call->currentCallParameters.size()) - 1;
-    return cursor;
+    const bool parsed = ParseBoxHeader(context, header);
+    call.currentCallName = header.name;
+    call.currentCallParameters = std::move(header.parameters);
+    if (!parsed)
+        return false;
+    if (!EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters))
+        return context.Fail("Box does not exist");
+    call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
+    return true;
 }
 
-const char* ParseSquashValue(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                             CSequence* sequence, CALL_STATE* call)
+bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
-    EmitPendingRecall(engine, sequence, call);
+    EmitPendingRecall(context, sequence, call);
     SCRIPT_TOKEN token;
-    ReadToken(cursor, token, LEX_STATEMENT);
+    context.Peek(token);
     const std::string value = token.type == TOKEN_NOTE ? "#" + token.text : token.text;
-    SkipToken(&cursor, log, LEX_STATEMENT);
-    std::vector<std::string>& parameters = call->currentCallParameters;
+    context.Skip();
+    std::vector<std::string>& parameters = call.currentCallParameters;
     if (parameters.empty())
-    {
-        log->Print("There's no param to squash.\n");
-        return nullptr;
-    }
+        return context.Fail("There's no param to squash.\n");
     parameters.push_back(value);
-    parameters.erase(parameters.begin() + call->squashIndex);
-    call->recallPending = true;
-    return cursor;
+    parameters.erase(parameters.begin() + call.squashIndex);
+    call.recallPending = true;
+    return true;
 }
 
-const char* ParseSquashShift(CEngine* /*engine*/, const char* cursor, COMPILE_LOG* log,
-                             CALL_STATE* call)
+bool ParseSquashShift(PARSE_CONTEXT& context, CALL_STATE& call)
 {
-    call->squashIndex -= 1;
-    if (call->squashIndex < 0)
-    {
-        log->Print("You went too far with param squashing.\n");
-        return nullptr;
-    }
-    SkipToken(&cursor, log, LEX_STATEMENT);
-    call->recallPending = false;
-    return cursor;
+    call.squashIndex -= 1;
+    if (call.squashIndex < 0)
+        return context.Fail("You went too far with param squashing.\n");
+    context.Skip();
+    call.recallPending = false;
+    return true;
 }
 
-void EmitPendingRecall(CEngine* engine, CSequence* sequence, CALL_STATE* call)
+void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
-    if (!call->recallPending)
+    if (!call.recallPending)
         return;
-    EmitBoxCall(engine, sequence, call->currentCallName, call->currentCallParameters);
-    call->recallPending = false;
-    call->squashIndex = static_cast<int32_t>(call->currentCallParameters.size()) - 1;
+    EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters);
+    call.recallPending = false;
+    call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
 }

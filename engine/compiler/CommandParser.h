@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-class CEngine;
-class CNumericVariablesOwner;
 class CSequence;
-struct COMPILE_LOG;
 struct EXPRESSION_NODE;
+struct PARSE_CONTEXT;
 
 // The last box call of the sequence being parsed, which parameter squashing
 // repeats with changed parameters. Fresh for each sequence.
@@ -21,35 +19,32 @@ struct CALL_STATE
     bool recallPending = false;
 };
 
-// A sequence command or a variable assignment. Returns the position after
-// it, or null after printing a message.
-const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                         CSequence* sequence);
+// A sequence command or a variable assignment. False after printing a
+// message.
+bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence);
 
 // The expression one parameter text of a box call or voice start begins, with
-// variables resolved in `owner`. Null when the text begins otherwise (an
-// identifier) or does not parse: such a parameter pushes nothing.
-std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(CEngine* engine, CNumericVariablesOwner* owner,
+// variables resolved in the context's owner (the context's cursor and log are
+// left alone). Null when the text begins otherwise (an identifier) or does not
+// parse: such a parameter pushes nothing.
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context,
                                                     const std::string& parameter);
 
 // Appends one call of the named live box: a push per parameter that is a
 // number, note or variable, then the call item. False, with nothing appended,
 // when no live box has that name.
-bool EmitBoxCall(CEngine* engine, CSequence* sequence, const std::string& name,
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const std::string& name,
                  const std::vector<std::string>& parameters);
 
 // A box call statement; it becomes the call that squashing repeats.
-const char* ParseBoxCall(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence,
-                         CALL_STATE* call);
+bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
 
 // A number or note name standing alone: replaces a parameter of the current
 // call and leaves the repeated call pending.
-const char* ParseSquashValue(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                             CSequence* sequence, CALL_STATE* call);
+bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
 
 // A ":" standing alone: moves the squash position one parameter to the left.
-const char* ParseSquashShift(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                             CALL_STATE* call);
+bool ParseSquashShift(PARSE_CONTEXT& context, CALL_STATE& call);
 
 // Emits the call that squash values left pending, if any.
-void EmitPendingRecall(CEngine* engine, CSequence* sequence, CALL_STATE* call);
+void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);

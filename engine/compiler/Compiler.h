@@ -1,9 +1,8 @@
 #pragma once
 
-#include "compiler/CompileLog.h"
+struct PARSE_CONTEXT;
 
-class CEngine;
-
-// Parses and executes one global command at position; returns the position
-// after it, or null when the compilation must stop.
-const char* ParseGlobalCommand(CEngine* engine, const char* position, COMPILE_LOG* log);
+// Compiles the script at the cursor: box definitions into the engine's boxes,
+// global commands executed as they come. The log ends with the success
+// message or with the message that stopped the compile.
+void CompileText(PARSE_CONTEXT& context);

@@ -4,8 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "compiler/CompileLog.h"
-#include "compiler/Lexer.h"
+#include "compiler/ParseContext.h"
 #include "SafeConvert.h"
 #include "model/Variables.h"
 
@@ -17,13 +16,6 @@ namespace
 constexpr int kMaxNesting = 256;
 
 const char* const kOperandExpected = "A variable, a numeric constant, '(', or '?' expected here.\n";
-
-const char* Fail(COMPILE_LOG* log, const char* message)
-{
-    if (log != nullptr)
-        log->Print("%s", message);
-    return nullptr;
-}
 
 // The root keeps its identity: its contents move into a new left child.
 void MakeBinary(EXPRESSION_NODE* root, int32_t type, std::unique_ptr<EXPRESSION_NODE> right)
@@ -41,22 +33,9 @@ void MakeUnary(EXPRESSION_NODE* root, int32_t type, std::unique_ptr<EXPRESSION_N
     root->left = operand.release();
 }
 
-struct PARSER
-{
-    CNumericVariablesOwner* owner;
-    COMPILE_LOG* log;
-};
+using LEVEL_PARSER = bool (*)(PARSE_CONTEXT&, EXPRESSION_NODE*, int);
 
-using LEVEL_PARSER = const char* (*)(const PARSER&, const char*, EXPRESSION_NODE*, int);
-
-const char* ParseGroupedExpression(const PARSER& parser, const char* position,
-                                   EXPRESSION_NODE* root, int depth);
-
-const char* Skip(const PARSER& parser, const char* position)
-{
-    SkipToken(&position, parser.log, LEX_EXPRESSION);
-    return position;
-}
+bool ParseGroupedExpression(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth);
 
 int32_t PrefixNode(int tokenType)
 {
@@ -91,76 +70,67 @@ int32_t FunctionNode(const std::string& name)
 }
 
 // Parses the inside of "(...)" into root and consumes the ')'.
-const char* ParseParenthesised(const PARSER& parser, const char* position, EXPRESSION_NODE* root,
-                               int depth)
+bool ParseParenthesised(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
-    position = ParseGroupedExpression(parser, position, root, depth + 1);
-    if (position == nullptr)
-        return nullptr;
-    if (!PeekTokenIs(position, LEX_EXPRESSION, TOKEN_CLOSE_PAREN))
-        return Fail(parser.log, "Expected ')'\n");
-    return Skip(parser, position);
+    return ParseGroupedExpression(context, root, depth + 1) &&
+           context.Expect(TOKEN_CLOSE_PAREN, "Expected ')'\n", LEX_EXPRESSION);
 }
 
-const char* ParsePrimary(const PARSER& parser, const char* position, EXPRESSION_NODE* root,
-                         int depth)
+bool ParsePrimary(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
     SCRIPT_TOKEN token;
-    // A '%' that names no variable makes the scan fail; say so rather than
-    // stopping the compile without a word.
-    if (ReadToken(position, token, LEX_EXPRESSION) == nullptr)
-        return Fail(parser.log, kOperandExpected);
-
-    switch (token.type)
+    // A '%' that names no variable reads as TOKEN_INVALID: it gets the message
+    // rather than stopping the compile without a word.
+    switch (context.Peek(token, LEX_EXPRESSION))
     {
     case TOKEN_MATH_FUNCTION:
     {
-        position = Skip(parser, position);
-        if (!PeekTokenIs(position, LEX_EXPRESSION, TOKEN_OPEN_PAREN))
-            return Fail(parser.log, "Expected '('\n");
+        context.Skip(LEX_EXPRESSION);
+        if (!context.Expect(TOKEN_OPEN_PAREN, "Expected '('\n", LEX_EXPRESSION))
+            return false;
         auto argument = std::make_unique<EXPRESSION_NODE>();
-        position = ParseParenthesised(parser, Skip(parser, position), argument.get(), depth);
-        if (position != nullptr)
-            MakeUnary(root, FunctionNode(token.text), std::move(argument));
-        return position;
+        if (!ParseParenthesised(context, argument.get(), depth))
+            return false;
+        MakeUnary(root, FunctionNode(token.text), std::move(argument));
+        return true;
     }
     case TOKEN_OPEN_PAREN:
-        return ParseParenthesised(parser, Skip(parser, position), root, depth);
+        context.Skip(LEX_EXPRESSION);
+        return ParseParenthesised(context, root, depth);
     case TOKEN_NUMBER:
         root->type = NODE_VALUE;
         root->value.SetFloat(static_cast<float>(ParseNumberC(token.text.c_str())), UNIT_NONE);
-        return Skip(parser, position);
+        return context.Skip(LEX_EXPRESSION);
     case TOKEN_NOTE:
         root->type = NODE_VALUE;
         root->value.SetFloat(static_cast<float>(ParseNumberC(token.text.c_str())), UNIT_NOTE);
-        return Skip(parser, position);
+        return context.Skip(LEX_EXPRESSION);
     case TOKEN_VARIABLE:
         root->type = NODE_VALUE;
         root->value.SetVariable(
-            parser.owner != nullptr ? parser.owner->ResolveVariable(token.text[1]).slot : kNoSlot,
+            context.owner != nullptr ? context.owner->ResolveVariable(token.text[1]).slot : kNoSlot,
             UNIT_NONE);
-        return Skip(parser, position);
+        return context.Skip(LEX_EXPRESSION);
     case TOKEN_QUESTION:
         root->type = NODE_RANDOM;
-        return Skip(parser, position);
+        return context.Skip(LEX_EXPRESSION);
     default:
-        return Fail(parser.log, kOperandExpected);
+        return context.Fail(kOperandExpected);
     }
 }
 
 // One prefix at most: its operand is a primary, so "--1" fails.
-const char* ParseUnary(const PARSER& parser, const char* position, EXPRESSION_NODE* root, int depth)
+bool ParseUnary(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
-    SCRIPT_TOKEN token;
-    ReadToken(position, token, LEX_EXPRESSION);
-    const int32_t prefix = PrefixNode(token.type);
+    const int32_t prefix = PrefixNode(context.Peek(LEX_EXPRESSION));
     if (prefix == 0)
-        return ParsePrimary(parser, position, root, depth);
+        return ParsePrimary(context, root, depth);
+    context.Skip(LEX_EXPRESSION);
     auto operand = std::make_unique<EXPRESSION_NODE>();
-    position = ParsePrimary(parser, Skip(parser, position), operand.get(), depth);
-    if (position != nullptr)
-        MakeUnary(root, prefix, std::move(operand));
-    return position;
+    if (!ParsePrimary(context, operand.get(), depth))
+        return false;
+    MakeUnary(root, prefix, std::move(operand));
+    return true;
 }
 
 int32_t SumOperator(int tokenType)
@@ -184,56 +154,51 @@ int32_t ProductOperator(int tokenType)
 }
 
 // operand (op operand)*, associating to the left.
-const char* ParseLeftAssociative(const PARSER& parser, const char* position, EXPRESSION_NODE* root,
-                                 int depth, LEVEL_PARSER parseOperand, int32_t (*operatorOf)(int))
+bool ParseLeftAssociative(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth,
+                          LEVEL_PARSER parseOperand, int32_t (*operatorOf)(int))
 {
-    position = parseOperand(parser, position, root, depth);
-    while (position != nullptr)
+    if (!parseOperand(context, root, depth))
+        return false;
+    for (;;)
     {
-        SCRIPT_TOKEN token;
-        ReadToken(position, token, LEX_EXPRESSION);
-        const int32_t type = operatorOf(token.type);
+        const int32_t type = operatorOf(context.Peek(LEX_EXPRESSION));
         if (type == 0)
-            break;
+            return true;
+        context.Skip(LEX_EXPRESSION);
         auto right = std::make_unique<EXPRESSION_NODE>();
-        position = parseOperand(parser, Skip(parser, position), right.get(), depth);
-        if (position != nullptr)
-            MakeBinary(root, type, std::move(right));
+        if (!parseOperand(context, right.get(), depth))
+            return false;
+        MakeBinary(root, type, std::move(right));
     }
-    return position;
 }
 
-const char* ParseProduct(const PARSER& parser, const char* position, EXPRESSION_NODE* root,
-                         int depth)
+bool ParseProduct(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
-    return ParseLeftAssociative(parser, position, root, depth, ParseUnary, ProductOperator);
+    return ParseLeftAssociative(context, root, depth, ParseUnary, ProductOperator);
 }
 
-const char* ParseSum(const PARSER& parser, const char* position, EXPRESSION_NODE* root, int depth)
+bool ParseSum(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
-    return ParseLeftAssociative(parser, position, root, depth, ParseProduct, SumOperator);
+    return ParseLeftAssociative(context, root, depth, ParseProduct, SumOperator);
 }
 
-const char* ParseGroupedExpression(const PARSER& parser, const char* position,
-                                   EXPRESSION_NODE* root, int depth)
+bool ParseGroupedExpression(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
     if (depth > kMaxNesting)
-        return Fail(parser.log, "Expression nested too deeply.\n");
-    if (!PeekTokenIs(position, LEX_EXPRESSION, TOKEN_DOUBLE_BACKSLASH))
-        return ParseSum(parser, position, root, depth);
+        return context.Fail("Expression nested too deeply.\n");
+    if (!context.PeekIs(TOKEN_DOUBLE_BACKSLASH, LEX_EXPRESSION))
+        return ParseSum(context, root, depth);
+    context.Skip(LEX_EXPRESSION);
     auto operand = std::make_unique<EXPRESSION_NODE>();
-    position = ParseSum(parser, Skip(parser, position), operand.get(), depth);
-    if (position != nullptr)
-        MakeUnary(root, NODE_WRAP, std::move(operand));
-    return position;
+    if (!ParseSum(context, operand.get(), depth))
+        return false;
+    MakeUnary(root, NODE_WRAP, std::move(operand));
+    return true;
 }
 
 } // namespace
 
-// The engine is part of every compiler operation's signature; expressions
-// need only the owner.
-const char* ParseExpression(CEngine* /*engine*/, CNumericVariablesOwner* owner,
-                            const char* position, COMPILE_LOG* log, EXPRESSION_NODE* root)
+bool ParseExpression(PARSE_CONTEXT& context, EXPRESSION_NODE& root)
 {
-    return ParseGroupedExpression(PARSER{owner, log}, position, root, 0);
+    return ParseGroupedExpression(context, &root, 0);
 }

@@ -2,13 +2,9 @@
 
 #include "model/ExpressionNode.h"
 
-class CEngine;
-class CNumericVariablesOwner;
-struct COMPILE_LOG;
+struct PARSE_CONTEXT;
 
-// Parses an expression into `root` (a fresh node, filled in place) with
-// variables resolved in `owner`. Returns the position after the expression,
-// or null after printing a message into the log; the caller then discards
-// `root` with everything beneath it.
-const char* ParseExpression(CEngine* engine, CNumericVariablesOwner* owner, const char* position,
-                            COMPILE_LOG* log, EXPRESSION_NODE* root);
+// Parses an expression at the cursor into `root` (a fresh node, filled in
+// place) with variables resolved in the context's owner. False after printing
+// a message; the caller then discards `root` with everything beneath it.
+bool ParseExpression(PARSE_CONTEXT& context, EXPRESSION_NODE& root);

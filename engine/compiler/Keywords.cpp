@@ -20,12 +20,6 @@ bool IsDigit(char c)
 
 } // namespace
 
-bool IsGlobalCommandKeyword(std::string_view word)
-{
-    return IsOneOf(word, {"samplerate", "bpm", "buffer", "framelength", "midikey", "pckey", "ccvar",
-                          "run", "global"});
-}
-
 bool IsLabelKeyword(std::string_view word)
 {
     return IsOneOf(word, {"@loop", "@release"});

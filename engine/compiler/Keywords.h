@@ -7,6 +7,8 @@
 // calls them on the message thread while the compiler runs on the audio
 // thread.
 
+// The words of the global command table, and defined beside it
+// (GlobalCommands.cpp).
 bool IsGlobalCommandKeyword(std::string_view word);
 bool IsLabelKeyword(std::string_view word); // with its '@': "@loop"
 bool IsCommandKeyword(std::string_view word);

@@ -1,22 +1,23 @@
+#include "compiler/SequenceParser.h"
+
 #include "compiler/BoxParser.h"
 #include "compiler/CommandParser.h"
 #include "compiler/CompileLog.h"
+#include "compiler/ParseContext.h"
 #include "model/Box.h"
-#include "compiler/Lexer.h"
 #include "model/Sequence.h"
 
 namespace
 {
 // Reads the blockquote tokens from the cursor until its closing backquote or
 // the first character a blockquote cannot hold; that character is left for
-// the statement reader.
-const char* ParseBlockquote(const char* cursor, COMPILE_LOG* log, CSequence* sequence, bool* closed)
+// the statement reader. True when the backquote closed it.
+bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence)
 {
     SCRIPT_TOKEN token;
     for (;;)
     {
-        ReadToken(cursor, token, LEX_BLOCKQUOTE);
-        switch (token.type)
+        switch (context.Peek(token, LEX_BLOCKQUOTE))
         {
         case TOKEN_LEVEL:
             sequence->AddLevelItem(BlockquoteLevel(token.text));
@@ -29,14 +30,12 @@ const char* ParseBlockquote(const char* cursor, COMPILE_LOG* log, CSequence* seq
             sequence->AddCallItem(token.text);
             break;
         case TOKEN_BACKQUOTE:
-            SkipToken(&cursor, log, LEX_BLOCKQUOTE);
-            *closed = true;
-            return cursor;
+            context.Skip(LEX_BLOCKQUOTE);
+            return true;
         default:
-            *closed = false;
-            return cursor;
+            return false;
         }
-        SkipToken(&cursor, log, LEX_BLOCKQUOTE);
+        context.Skip(LEX_BLOCKQUOTE);
     }
 }
 
@@ -48,57 +47,44 @@ void AddParameterPops(CBox* box, CSequence* sequence)
         sequence->AddPopItem(sequence->ResolveVariable(*letter).slot);
 }
 
-const char* CloseSequence(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                          CSequence* sequence, CALL_STATE* call)
+bool CloseSequence(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
-    SkipToken(&cursor, log, LEX_STATEMENT);
-    EmitPendingRecall(engine, sequence, call);
+    context.Skip();
+    EmitPendingRecall(context, sequence, call);
     sequence->AddEndItem();
-    return cursor;
+    return true;
 }
 
-const char* UnexpectedToken(COMPILE_LOG* log)
-{
-    log->Print("Unexpected token\n");
-    return nullptr;
-}
+const char* const kUnexpectedToken = "Unexpected token\n";
 } // namespace
 
-const char* ParseSequence(CEngine* engine, const char* cursor, COMPILE_LOG* log, CBox* box)
+bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
 {
     CSequence* sequence = box->AddSequence();
-    if (PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_CONDITION))
-    {
-        cursor = ParseSequenceConditions(engine, cursor, log, sequence);
-        if (cursor == nullptr)
-            return nullptr;
-    }
-    if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_OPEN_BRACE))
-    {
-        log->Print("Expected '{'\n");
-        return nullptr;
-    }
-    SkipToken(&cursor, log, LEX_STATEMENT);
+    CScopedOwner scope(context, sequence);
+    if (context.PeekIs(TOKEN_CONDITION) && !ParseSequenceConditions(context, sequence))
+        return false;
+    if (!context.Expect(TOKEN_OPEN_BRACE, "Expected '{'\n"))
+        return false;
     if (box->sequences.size() == 1)
         AddParameterPops(box, sequence);
 
     CALL_STATE call;
     SCRIPT_TOKEN token;
-    while (cursor != nullptr)
+    while (context.Ok())
     {
-        if (ReadToken(cursor, token, LEX_STATEMENT) == nullptr)
-            return UnexpectedToken(log); // a '%' that names no variable
-        switch (token.type)
+        // A '%' that names no variable peeks as TOKEN_INVALID: unexpected.
+        switch (context.Peek(token))
         {
         case TOKEN_NUMBER:
         case TOKEN_NOTE:
-            cursor = ParseSquashValue(engine, cursor, log, sequence, &call);
+            ParseSquashValue(context, sequence, call);
             continue;
         case TOKEN_COLON:
-            cursor = ParseSquashShift(engine, cursor, log, &call);
+            ParseSquashShift(context, call);
             continue;
         case TOKEN_CLOSE_BRACE:
-            return CloseSequence(engine, cursor, log, sequence, &call);
+            return CloseSequence(context, sequence, call);
         case TOKEN_IDENTIFIER:
         case TOKEN_OPEN_BRACKET:
         case TOKEN_BACKQUOTE:
@@ -108,76 +94,66 @@ const char* ParseSequence(CEngine* engine, const char* cursor, COMPILE_LOG* log,
         case TOKEN_LABEL:
         case TOKEN_COMMAND:
         case TOKEN_VARIABLE:
-            EmitPendingRecall(engine, sequence, &call);
+            EmitPendingRecall(context, sequence, call);
             break;
         default:
-            return UnexpectedToken(log);
+            return context.Fail(kUnexpectedToken);
         }
 
         switch (token.type)
         {
         case TOKEN_IDENTIFIER:
         case TOKEN_OPEN_BRACKET:
-            cursor = ParseBoxCall(engine, cursor, log, sequence, &call);
+            ParseBoxCall(context, sequence, call);
             break;
         case TOKEN_BACKQUOTE:
-        {
-            SkipToken(&cursor, log, LEX_BLOCKQUOTE);
-            bool closed = false;
-            cursor = ParseBlockquote(cursor, log, sequence, &closed);
-            if (closed)
+            context.Skip(LEX_BLOCKQUOTE);
+            if (ParseBlockquote(context, sequence))
                 break;
             // A closing brace ends the sequence with the blockquote still open;
             // any other character is out of place.
-            if (PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_CLOSE_BRACE))
-                return CloseSequence(engine, cursor, log, sequence, &call);
-            return UnexpectedToken(log);
-        }
+            if (context.PeekIs(TOKEN_CLOSE_BRACE))
+                return CloseSequence(context, sequence, call);
+            return context.Fail(kUnexpectedToken);
         case TOKEN_QUESTION:
-            SkipToken(&cursor, log, LEX_STATEMENT);
+            context.Skip();
             sequence->AddNoiseItem();
             break;
         case TOKEN_OPEN_BRACE:
         case TOKEN_CONDITION:
-            cursor = ParseBoxDefinition(engine, cursor, log, sequence);
+            ParseBoxDefinition(context, sequence);
             break;
         case TOKEN_LABEL:
-            cursor = ParseLabel(engine, cursor, log, sequence);
+            ParseLabel(context, sequence);
             break;
         default: // TOKEN_COMMAND, TOKEN_VARIABLE
-            cursor = ParseCommand(engine, cursor, log, sequence);
+            ParseCommand(context, sequence);
             break;
         }
     }
-    return nullptr;
+    return false;
 }
 
-const char* ParseSequenceConditions(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                                    CSequence* sequence)
+bool ParseSequenceConditions(PARSE_CONTEXT& context, CSequence* sequence)
 {
     SCRIPT_TOKEN keyword;
-    for (;;)
+    while (context.Peek(keyword) == TOKEN_CONDITION)
     {
-        ReadToken(cursor, keyword, LEX_STATEMENT);
-        if (keyword.type != TOKEN_CONDITION)
-            return cursor;
-        SkipToken(&cursor, log, LEX_STATEMENT);
-
+        context.Skip();
         SCRIPT_VALUE value;
         bool last = false;
-        cursor = ParseParameter(engine, sequence, cursor, log, value, last);
-        if (cursor == nullptr)
-            return nullptr;
+        if (!ParseParameter(context, value, last))
+            return false;
         const bool isDuration = keyword.text == "dur";
         if (!last)
         {
             if (isDuration)
-                log->Print("dur expects only a single parameter\n");
+                context.log->Print("dur expects only a single parameter\n");
             else
-                log->Print("'%s' expects only a single parameter\n", keyword.text.c_str());
-            return nullptr;
+                context.log->Print("'%s' expects only a single parameter\n", keyword.text.c_str());
+            return context.Stop();
         }
-        value.FoldUnit(engine);
+        value.FoldUnit(context.engine);
         if (isDuration)
         {
             sequence->duration = std::move(value);
@@ -188,14 +164,14 @@ const char* ParseSequenceConditions(CEngine* engine, const char* cursor, COMPILE
             sequence->isWhile = keyword.text == "while";
         }
     }
+    return true;
 }
 
-const char* ParseLabel(CEngine* /*engine*/, const char* cursor, COMPILE_LOG* log,
-                       CSequence* sequence)
+bool ParseLabel(PARSE_CONTEXT& context, CSequence* sequence)
 {
     SCRIPT_TOKEN label;
-    ReadToken(cursor, label, LEX_STATEMENT);
-    SkipToken(&cursor, log, LEX_STATEMENT);
+    context.Peek(label);
+    context.Skip();
     if (label.text == "loop")
     {
         sequence->hasLoop = true;
@@ -205,5 +181,5 @@ const char* ParseLabel(CEngine* /*engine*/, const char* cursor, COMPILE_LOG* log
     {
         sequence->MarkRelease();
     }
-    return cursor;
+    return true;
 }

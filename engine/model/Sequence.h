@@ -14,7 +14,6 @@
 class CBox;
 class CEngine;
 class CVoice;
-struct COMPILE_LOG;
 struct VOICE_CONTEXT;
 
 // One compiled sequence: the items one brace-delimited body of a box runs,
@@ -85,15 +84,3 @@ public:
     bool releasePending = false;
     std::map<int64_t, SEQUENCE_INSTANCE_DATA> instances;
 };
-
-// Parses one sequence of the box, from its conditions to its closing brace.
-// Returns the position after the brace, or null after printing a message.
-const char* ParseSequence(CEngine* engine, const char* cursor, COMPILE_LOG* log, CBox* box);
-
-// "dur", "if" and "while" before the opening brace. Returns the position of
-// the first token that is no condition keyword, or null after an error.
-const char* ParseSequenceConditions(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                                    CSequence* sequence);
-
-// "@loop" or "@release". Returns the position after the label.
-const char* ParseLabel(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence);

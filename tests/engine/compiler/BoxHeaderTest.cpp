@@ -10,6 +10,7 @@
 #include "compiler/BoxParser.h"
 #include "Engine.h"
 #include "compiler/Lexer.h"
+#include "support/TextParse.h"
 
 namespace
 {
@@ -67,18 +68,17 @@ TEST(BoxHeaderTest, Forms)
     CEngine engine(kRate);
     for (const HeaderCase& c : cases)
     {
-        COMPILE_LOG log;
+        TEXT_PARSE parse(engine, c.text);
         BOX_HEADER header;
-        const char* rest = ParseBoxHeader(&engine, c.text, &log, header);
-        ASSERT_NE(rest, nullptr) << c.text << "\n" << log.text;
+        ASSERT_TRUE(ParseBoxHeader(parse.context, header)) << c.text << "\n" << parse.log.text;
         EXPECT_EQ(header.name, c.name) << c.text;
         EXPECT_EQ(header.parameters, c.parameters) << c.text;
         EXPECT_EQ(header.shownInPanel, c.shown) << c.text;
         EXPECT_EQ(header.maxInstances, c.maxInstances) << c.text;
         EXPECT_EQ(header.killOverLimit, c.kill) << c.text;
         EXPECT_EQ(header.groupName, c.group) << c.text;
-        EXPECT_STREQ(rest, c.rest) << c.text;
-        EXPECT_EQ(log.text, "") << c.text;
+        EXPECT_STREQ(parse.context.cursor, c.rest) << c.text;
+        EXPECT_EQ(parse.log.text, "") << c.text;
     }
 }
 
@@ -117,12 +117,13 @@ TEST(BoxHeaderTest, Messages)
     CEngine engine(kRate);
     for (const ErrorCase& c : cases)
     {
-        COMPILE_LOG log;
+        TEXT_PARSE parse(engine, c.text);
         BOX_HEADER header;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ParseBoxHeader(&engine, c.text, &log, header), nullptr) << c.text;
+        EXPECT_FALSE(ParseBoxHeader(parse.context, header)) << c.text;
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log.text, c.log) << c.text;
+        EXPECT_EQ(parse.context.cursor, nullptr) << c.text;
+        EXPECT_EQ(parse.log.text, c.log) << c.text;
     }
 }
 
@@ -159,13 +160,12 @@ TEST(BoxHeaderTest, ParameterValues)
     for (const ValueCase& c : cases)
     {
         CEngine engine(kRate);
-        COMPILE_LOG log;
+        TEXT_PARSE parse(engine, c.text);
         SCRIPT_VALUE value;
         bool last = false;
         std::string text;
-        ASSERT_NE(ParseParameter(&engine, &engine, c.text, &log, value, last, &text), nullptr)
-            << c.text << "\n"
-            << log.text;
+        ASSERT_TRUE(ParseParameter(parse.context, value, last, &text)) << c.text << "\n"
+                                                                       << parse.log.text;
         EXPECT_TRUE(last) << c.text;
         EXPECT_EQ(value.kind, c.kind) << c.text;
         EXPECT_EQ(value.unit, c.unit) << c.text;
@@ -191,26 +191,43 @@ TEST(BoxHeaderTest, ParameterValues)
 TEST(BoxHeaderTest, ParameterListIsReadOneElementPerCall)
 {
     CEngine engine(kRate);
-    COMPILE_LOG log;
+    TEXT_PARSE list(engine, "(1, %q)");
     SCRIPT_VALUE value;
     bool last = true;
-    const char* rest = ParseParameter(&engine, &engine, "(1, %q)", &log, value, last);
-    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(ParseParameter(list.context, value, last));
     EXPECT_FALSE(last);
-    EXPECT_STREQ(rest, ", %q)");
+    EXPECT_STREQ(list.context.cursor, ", %q)");
 
-    rest = ParseParameter(&engine, &engine, rest, &log, value, last);
-    ASSERT_NE(rest, nullptr);
+    ASSERT_TRUE(ParseParameter(list.context, value, last));
     EXPECT_TRUE(last);
-    EXPECT_STREQ(rest, "");
+    EXPECT_STREQ(list.context.cursor, "");
     EXPECT_EQ(value.slot, engine.GetSlotIndex('q'));
 
     // Without an owner a variable is not declared anywhere.
-    rest = ParseParameter(&engine, nullptr, "(%z)", &log, value, last);
-    ASSERT_NE(rest, nullptr);
+    TEXT_PARSE noOwner(engine, nullptr, "(%z)");
+    ASSERT_TRUE(ParseParameter(noOwner.context, value, last));
     EXPECT_EQ(value.kind, VALUE_VARIABLE);
     EXPECT_EQ(engine.GetSlotIndex('z'), -1);
     EXPECT_EQ(value.Evaluate(&engine), 0.0f);
+}
+
+// Box properties resolve no variables, whatever owner the header is read
+// with, and the owner is back for what follows the header.
+TEST(BoxHeaderTest, PropertiesLeaveVariablesUnresolved)
+{
+    CEngine engine(kRate);
+    TEXT_PARSE parse(engine, "n:%p maxinst(%m) group(%g) (%a)");
+    BOX_HEADER header;
+    ASSERT_TRUE(ParseBoxHeader(parse.context, header)) << parse.log.text;
+    EXPECT_EQ(engine.GetSlotIndex('m'), -1);
+    EXPECT_EQ(engine.GetSlotIndex('g'), -1);
+    EXPECT_EQ(engine.GetSlotIndex('p'), -1);
+
+    SCRIPT_VALUE value;
+    bool last = false;
+    ASSERT_TRUE(ParseParameter(parse.context, value, last));
+    EXPECT_EQ(value.slot, engine.GetSlotIndex('a'));
+    EXPECT_NE(engine.GetSlotIndex('a'), -1);
 }
 
 TEST(BoxHeaderTest, ParameterMessages)
@@ -229,13 +246,14 @@ TEST(BoxHeaderTest, ParameterMessages)
     CEngine engine(kRate);
     for (const ErrorCase& c : cases)
     {
-        COMPILE_LOG log;
+        TEXT_PARSE parse(engine, c.text);
         SCRIPT_VALUE value;
         bool last = false;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ParseParameter(&engine, &engine, c.text, &log, value, last), nullptr) << c.text;
+        EXPECT_FALSE(ParseParameter(parse.context, value, last)) << c.text;
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log.text, c.log) << c.text;
+        EXPECT_EQ(parse.context.cursor, nullptr) << c.text;
+        EXPECT_EQ(parse.log.text, c.log) << c.text;
     }
 }
 

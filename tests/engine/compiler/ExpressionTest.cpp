@@ -10,6 +10,7 @@
 #include "compiler/Expression.h"
 #include "support/RepeatText.h"
 #include "support/SmallStack.h"
+#include "support/TextParse.h"
 
 namespace
 {
@@ -25,13 +26,14 @@ protected:
     // position, -1 when the parse failed.
     std::unique_ptr<EXPRESSION_NODE> Parse(const std::string& script, long* end = nullptr)
     {
-        log = COMPILE_LOG();
+        TEXT_PARSE parse(engine, script.c_str());
         auto root = std::make_unique<EXPRESSION_NODE>();
-        const char* after = ParseExpression(&engine, &engine, script.c_str(), &log, root.get());
+        const bool parsed = ParseExpression(parse.context, *root);
+        log = parse.log;
         if (end != nullptr)
-            *end = after != nullptr ? after - script.c_str() : -1;
+            *end = parsed ? parse.context.cursor - script.c_str() : -1;
         engine.BindVariables();
-        return after != nullptr ? std::move(root) : nullptr;
+        return parsed ? std::move(root) : nullptr;
     }
 
     float Evaluate(const std::string& script)
@@ -294,7 +296,8 @@ TEST_F(Expression, LongChainsEvaluateAndDestroyWithoutRecursion)
 TEST_F(Expression, SumsAssociateLeftAndTheRootKeepsItsIdentity)
 {
     EXPRESSION_NODE root;
-    ASSERT_NE(ParseExpression(&engine, &engine, "10 - 4 - 3 ", &log, &root), nullptr);
+    TEXT_PARSE parse(engine, "10 - 4 - 3 ");
+    ASSERT_TRUE(ParseExpression(parse.context, root));
     ASSERT_EQ(root.type, NODE_SUBTRACT);
     ASSERT_EQ(root.right->type, NODE_VALUE);
     EXPECT_FLOAT_EQ(root.right->value.floatValue, 3.0f);
