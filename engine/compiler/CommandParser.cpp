@@ -11,25 +11,9 @@
 
 namespace
 {
-using ValueAdder = void (CSequence::*)(const SCRIPT_VALUE&);
-
-struct VALUE_COMMAND
-{
-    const char* name;
-    ValueAdder add;
-    bool refusesSecondParameter;
-};
-
 // Commands of one parenthesised parameter.
-const VALUE_COMMAND valueCommands[] = {
-    {"fadeout", &CSequence::AddFadeOutItem, true},    {"fadein", &CSequence::AddFadeInItem, false},
-    {"vol", &CSequence::AddVolumeItem, false},        {"sqr", &CSequence::AddSquareItem, false},
-    {"saw", &CSequence::AddSawItem, false},           {"noise5", &CSequence::AddNoise5Item, false},
-    {"noise17e", &CSequence::AddNoise17eItem, false}, {"out", &CSequence::AddOutItem, false},
-};
-
 const char* ParseValueCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                              CSequence* sequence, const VALUE_COMMAND& command)
+                              CSequence* sequence, const ITEM_KIND& command)
 {
     SCRIPT_VALUE value;
     bool last = false;
@@ -39,20 +23,18 @@ const char* ParseValueCommand(CEngine* engine, const char* cursor, COMPILE_LOG* 
     value.FoldUnit(engine);
     // Commands that accept the comma leave the cursor on it, and the sequence
     // reports it as an unexpected token.
-    if (!last && command.refusesSecondParameter)
+    if (!last && (command.flags & KIND_SINGLE) != 0)
     {
-        log->Print("fadeout expects only a single parameter\n");
+        log->Print("%s expects only a single parameter\n", command.name);
         return nullptr;
     }
-    (sequence->*command.add)(value);
+    sequence->AddValueItem(command.type, value);
     return cursor;
 }
 
-using ExpressionAdder = void (CSequence::*)(std::unique_ptr<EXPRESSION_NODE>);
-
 // print(expression) and push(expression).
 const char* ParseExpressionCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
-                                   CSequence* sequence, ExpressionAdder add)
+                                   CSequence* sequence, int32_t type)
 {
     if (!PeekTokenIs(cursor, LEX_STATEMENT, TOKEN_OPEN_PAREN))
     {
@@ -70,11 +52,13 @@ const char* ParseExpressionCommand(CEngine* engine, const char* cursor, COMPILE_
         return nullptr;
     }
     SkipToken(&cursor, log, LEX_STATEMENT);
-    (sequence->*add)(std::move(root));
+    sequence->AddExpressionItem(type, std::move(root));
     return cursor;
 }
 
-const char* ParsePop(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSequence* sequence)
+// One parenthesised variable: pop(%x).
+const char* ParseVariableCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log,
+                                 CSequence* sequence, int32_t type)
 {
     SCRIPT_VALUE value;
     bool last = false;
@@ -86,7 +70,7 @@ const char* ParsePop(CEngine* engine, const char* cursor, COMPILE_LOG* log, CSeq
         log->Print("Variable name expected\n");
         return nullptr;
     }
-    sequence->AddPopItem(value.slot);
+    sequence->AddSlotItem(type, value.slot);
     return cursor;
 }
 
@@ -143,26 +127,24 @@ const char* ParseCommand(CEngine* engine, const char* cursor, COMPILE_LOG* log, 
 
     if (command.type == TOKEN_VARIABLE)
         return ParseAssignment(engine, cursor, log, sequence, command.text[1]);
-    for (const VALUE_COMMAND& valueCommand : valueCommands)
+    const ITEM_KIND* kind = FindCommandWord(command.text);
+    if (kind != nullptr && kind->type != kNoItem)
     {
-        if (command.text == valueCommand.name)
-            return ParseValueCommand(engine, cursor, log, sequence, valueCommand);
-    }
-    if (command.text == "print")
-        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPrintItem);
-    if (command.text == "push")
-        return ParseExpressionCommand(engine, cursor, log, sequence, &CSequence::AddPushItem);
-    if (command.text == "pop")
-        return ParsePop(engine, cursor, log, sequence);
-    if (command.text == "own")
-    {
-        sequence->AddOwnItem();
-        return cursor;
-    }
-    if (command.text == "spawn")
-    {
-        sequence->AddSpawnItem();
-        return cursor;
+        switch (kind->operand)
+        {
+        case OPERAND_VALUE:
+            return ParseValueCommand(engine, cursor, log, sequence, *kind);
+        case OPERAND_EXPRESSION:
+            return ParseExpressionCommand(engine, cursor, log, sequence, kind->type);
+        case OPERAND_VARIABLE:
+            return ParseVariableCommand(engine, cursor, log, sequence, kind->type);
+        case OPERAND_SPAWN_TARGET:
+            sequence->AddSpawnItem();
+            return cursor;
+        case OPERAND_NONE:
+            sequence->AddItem(SEQUENCE_ITEM(kind->type));
+            return cursor;
+        }
     }
     // "let" is a command word without an action; the statement after it is
     // parsed on its own.
