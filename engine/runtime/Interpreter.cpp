@@ -68,15 +68,6 @@ void CSequence::EndInstance(int64_t key)
     GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
-float SEQUENCE_INSTANCE_DATA::RenderNoise(int32_t type, float operand)
-{
-    if (type == ITEM_NOISE)
-        return RenderWhiteNoise();
-    if (type == ITEM_NOISE5)
-        return RenderNoise5(*oscillatorState, TruncToInt64(operand));
-    return RenderNoise17e(*oscillatorState, TruncToInt64(operand));
-}
-
 void CEngine::ReportDepthExceeded()
 {
     if (depthExceeded)

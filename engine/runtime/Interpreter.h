@@ -40,14 +40,7 @@ inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesSta
 inline float SEQUENCE_INSTANCE_DATA::MakeSample(int32_t type, float operand)
 {
     StepFade();
-    // Tests in order of use, cheapest first: no jump table.
-    if (type == ITEM_SQUARE)
-        return RenderSquare(*oscillatorState, TruncToInt64(operand)) * gain;
-    if (type == ITEM_SAW)
-        return RenderSaw(*oscillatorState, TruncToInt64(operand)) * gain;
-    if (type == ITEM_LEVEL || type == ITEM_OUT)
-        return operand * gain;
-    return RenderNoise(type, operand) * gain;
+    return RenderSampleOfKind(type, *oscillatorState, operand) * gain;
 }
 
 inline bool SEQUENCE_INSTANCE_DATA::RenderSampleItem(const SEQUENCE_ITEM& item, float* out)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "model/ItemKinds.h"
+#include "SafeConvert.h"
 
 // State of the oscillator items of a sequence instance (or of the instances
 // that share it).
@@ -61,3 +65,60 @@ float RenderWhiteNoise();
 
 // One step of the 5-bit noise register.
 uint8_t StepNoise5Register(uint8_t value);
+
+// The sample of one sample item kind for its operand's value, before the
+// gain. Each kind of the sample rows (ItemKinds.h) has its own.
+template <int32_t TYPE> float RenderItemSample(OSCILLATOR_STATE& state, float operand) = delete;
+
+template <> inline float RenderItemSample<ITEM_SQUARE>(OSCILLATOR_STATE& state, float operand)
+{
+    return RenderSquare(state, TruncToInt64(operand));
+}
+
+template <> inline float RenderItemSample<ITEM_SAW>(OSCILLATOR_STATE& state, float operand)
+{
+    return RenderSaw(state, TruncToInt64(operand));
+}
+
+template <> inline float RenderItemSample<ITEM_LEVEL>(OSCILLATOR_STATE& /*state*/, float operand)
+{
+    return operand;
+}
+
+template <> inline float RenderItemSample<ITEM_OUT>(OSCILLATOR_STATE& /*state*/, float operand)
+{
+    return operand;
+}
+
+template <>
+inline float RenderItemSample<ITEM_NOISE>(OSCILLATOR_STATE& /*state*/, float /*operand*/)
+{
+    return RenderWhiteNoise();
+}
+
+template <> inline float RenderItemSample<ITEM_NOISE5>(OSCILLATOR_STATE& state, float operand)
+{
+    return RenderNoise5(state, TruncToInt64(operand));
+}
+
+template <> inline float RenderItemSample<ITEM_NOISE17E>(OSCILLATOR_STATE& state, float operand)
+{
+    return RenderNoise17e(state, TruncToInt64(operand));
+}
+
+// The sample of a sample item of any kind. The kinds are tested in row order
+// and the last is taken untested: an if-chain of direct calls, cheapest and
+// most used first, with no jump table.
+template <size_t ROW = 0>
+inline float RenderSampleOfKind(int32_t type, OSCILLATOR_STATE& state, float operand)
+{
+    constexpr int32_t kind = kSampleItemTypes[ROW];
+    if constexpr (ROW + 1 == kSampleItemTypes.size())
+        return RenderItemSample<kind>(state, operand);
+    else
+    {
+        if (type == kind)
+            return RenderItemSample<kind>(state, operand);
+        return RenderSampleOfKind<ROW + 1>(type, state, operand);
+    }
+}

@@ -81,8 +81,6 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     inline const float* FindQuickOperand(const SEQUENCE_ITEM& item) const;
     // The sample of a sample item for its operand's value.
     inline float MakeSample(int32_t type, float operand);
-    // The noise items' part of MakeSample, before the gain.
-    float RenderNoise(int32_t type, float operand);
     // The sample of an item that makes one by itself (no call); false, with
     // nothing changed, for any other item.
     inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);
