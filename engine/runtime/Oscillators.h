@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "model/ItemKinds.h"
@@ -104,21 +103,4 @@ template <> inline float RenderItemSample<ITEM_NOISE5>(OSCILLATOR_STATE& state, 
 template <> inline float RenderItemSample<ITEM_NOISE17E>(OSCILLATOR_STATE& state, float operand)
 {
     return RenderNoise17e(state, TruncToInt64(operand));
-}
-
-// The sample of a sample item of any kind. The kinds are tested in row order
-// and the last is taken untested: an if-chain of direct calls, cheapest and
-// most used first, with no jump table.
-template <size_t ROW = 0>
-inline float RenderSampleOfKind(int32_t type, OSCILLATOR_STATE& state, float operand)
-{
-    constexpr int32_t kind = kSampleItemTypes[ROW];
-    if constexpr (ROW + 1 == kSampleItemTypes.size())
-        return RenderItemSample<kind>(state, operand);
-    else
-    {
-        if (type == kind)
-            return RenderItemSample<kind>(state, operand);
-        return RenderSampleOfKind<ROW + 1>(type, state, operand);
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +82,8 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     inline const float* FindQuickOperand(const SEQUENCE_ITEM& item) const;
     // The sample of a sample item for its operand's value.
     inline float MakeSample(int32_t type, float operand);
+    // MakeSample after the gain step, for the sample kinds from row ROW on.
+    template <size_t ROW> inline float MakeSampleFromRow(int32_t type, float operand);
     // The sample of an item that makes one by itself (no call); false, with
     // nothing changed, for any other item.
     inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);
