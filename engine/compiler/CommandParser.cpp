@@ -1,6 +1,7 @@
 #include "compiler/CommandParser.h"
 
 #include <memory>
+#include <string>
 
 #include "compiler/BoxParser.h"
 #include "compiler/CompileLog.h"
@@ -25,7 +26,7 @@ const char* ParseValueCommand(CEngine* engine, const char* cursor, COMPILE_LOG* 
     // reports it as an unexpected token.
     if (!last && (command.flags & KIND_SINGLE) != 0)
     {
-        log->Print("%s expects only a single parameter\n", command.name);
+        log->Print("%s expects only a single parameter\n", std::string(command.name).c_str());
         return nullptr;
     }
     sequence->AddValueItem(command.type, value);

@@ -51,7 +51,9 @@ constexpr int32_t kNoItem = 0;
 
 struct ITEM_KIND
 {
-    const char* name;
+    // A view, so that a word is compared by its length first: the lexer asks
+    // for every identifier it reads.
+    std::string_view name;
     int32_t type;
     uint32_t flags;
     ITEM_OPERAND operand;

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <set>
-#include <string>
+#include <string_view>
 
 #include "model/ItemKinds.h"
 
@@ -50,7 +50,7 @@ TEST(ItemKinds, SampleItemsAreTheOscillatorsLevelsAndOut)
 TEST(ItemKinds, EachTypeAndEachNameHasOneRow)
 {
     std::set<int32_t> types;
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     for (const ITEM_KIND& kind : kItemKinds)
     {
         EXPECT_TRUE(names.insert(kind.name).second) << kind.name;

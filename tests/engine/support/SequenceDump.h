@@ -131,7 +131,7 @@ inline std::string Item(const CSequence& sequence, const SEQUENCE_ITEM& item)
     switch (kind->operand)
     {
     case OPERAND_NONE:
-        return kind->name;
+        return std::string(kind->name);
     case OPERAND_EXPRESSION:
         return std::string(kind->name) + "(" + Expression(sequence, item.expression.get()) + ")";
     case OPERAND_VALUE:
