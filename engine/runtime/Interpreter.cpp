@@ -68,6 +68,11 @@ void CSequence::EndInstance(int64_t key)
     GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
+float SEQUENCE_INSTANCE_DATA::MakeSampleOutOfLine(int32_t type, float operand)
+{
+    return MakeSampleFromRow<kInlineSampleKinds>(type, operand);
+}
+
 void CEngine::ReportDepthExceeded()
 {
     if (depthExceeded)

@@ -43,6 +43,7 @@ inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesSta
 template <size_t ROW>
 inline float SEQUENCE_INSTANCE_DATA::MakeSampleFromRow(int32_t type, float operand)
 {
+    static_assert(kInlineSampleKinds < kSampleItemTypes.size());
     constexpr int32_t kind = kSampleItemTypes[ROW];
     if constexpr (ROW + 1 == kSampleItemTypes.size())
         return RenderItemSample<kind>(*oscillatorState, operand) * gain;
@@ -50,7 +51,10 @@ inline float SEQUENCE_INSTANCE_DATA::MakeSampleFromRow(int32_t type, float opera
     {
         if (type == kind)
             return RenderItemSample<kind>(*oscillatorState, operand) * gain;
-        return MakeSampleFromRow<ROW + 1>(type, operand);
+        if constexpr (ROW + 1 == kInlineSampleKinds)
+            return MakeSampleOutOfLine(type, operand);
+        else
+            return MakeSampleFromRow<ROW + 1>(type, operand);
     }
 }
 
