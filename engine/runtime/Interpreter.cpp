@@ -68,9 +68,9 @@ void CSequence::EndInstance(int64_t key)
     GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
 }
 
-float SEQUENCE_INSTANCE_DATA::MakeSampleOutOfLine(int32_t type, float operand)
+float SEQUENCE_INSTANCE_DATA::RenderSampleOutOfLine(int32_t type, float operand)
 {
-    return MakeSampleFromRow<kInlineSampleKinds>(type, operand);
+    return RenderSampleFromRow<kInlineSampleKinds>(type, operand);
 }
 
 void CEngine::ReportDepthExceeded()

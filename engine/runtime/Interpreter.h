@@ -43,18 +43,29 @@ inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesSta
 template <size_t ROW>
 inline float SEQUENCE_INSTANCE_DATA::MakeSampleFromRow(int32_t type, float operand)
 {
-    static_assert(kInlineSampleKinds < kSampleItemTypes.size());
+    static_assert(kInlineSampleKinds > 0 && kInlineSampleKinds < kSampleItemTypes.size());
+    if constexpr (ROW == kInlineSampleKinds)
+        return RenderSampleOutOfLine(type, operand) * gain;
+    else
+    {
+        constexpr int32_t kind = kSampleItemTypes[ROW];
+        if (type == kind)
+            return RenderItemSample<kind>(*oscillatorState, operand) * gain;
+        return MakeSampleFromRow<ROW + 1>(type, operand);
+    }
+}
+
+template <size_t ROW>
+inline float SEQUENCE_INSTANCE_DATA::RenderSampleFromRow(int32_t type, float operand)
+{
     constexpr int32_t kind = kSampleItemTypes[ROW];
     if constexpr (ROW + 1 == kSampleItemTypes.size())
-        return RenderItemSample<kind>(*oscillatorState, operand) * gain;
+        return RenderItemSample<kind>(*oscillatorState, operand);
     else
     {
         if (type == kind)
-            return RenderItemSample<kind>(*oscillatorState, operand) * gain;
-        if constexpr (ROW + 1 == kInlineSampleKinds)
-            return MakeSampleOutOfLine(type, operand);
-        else
-            return MakeSampleFromRow<ROW + 1>(type, operand);
+            return RenderItemSample<kind>(*oscillatorState, operand);
+        return RenderSampleFromRow<ROW + 1>(type, operand);
     }
 }
 

@@ -84,10 +84,13 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     inline float MakeSample(int32_t type, float operand);
     // MakeSample after the gain step, for the sample kinds from row ROW on.
     template <size_t ROW> inline float MakeSampleFromRow(int32_t type, float operand);
-    // The sample kinds MakeSample leaves out of line: the quick path keeps
-    // its registers free when its one call to them is a tail call.
+    // The sample kinds MakeSample tests inline, the first rows. The others
+    // share one out-of-line call: inlined, their calls would cost every
+    // render of a sequence another saved register.
     static constexpr size_t kInlineSampleKinds = 4;
-    float MakeSampleOutOfLine(int32_t type, float operand);
+    float RenderSampleOutOfLine(int32_t type, float operand);
+    // The sample before the gain, for the sample kinds from row ROW on.
+    template <size_t ROW> inline float RenderSampleFromRow(int32_t type, float operand);
     // The sample of an item that makes one by itself (no call); false, with
     // nothing changed, for any other item.
     inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);
