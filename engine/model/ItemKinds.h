@@ -60,7 +60,8 @@ struct ITEM_KIND
 };
 
 // One row per item kind. The sample kinds come first, in the order the
-// interpreter tests them: the most used first.
+// interpreter tests them: the most used first, as the first few are tested
+// inline on the per-sample path.
 inline constexpr ITEM_KIND kItemKinds[] = {
     {"sqr", ITEM_SQUARE, KIND_COMMAND_WORD | KIND_SAMPLE, OPERAND_VALUE},
     {"saw", ITEM_SAW, KIND_COMMAND_WORD | KIND_SAMPLE, OPERAND_VALUE},
