@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 // Item type numbers. 7 and 8 are never produced; the interpreter reports any
 // type it does not know.
@@ -89,8 +91,26 @@ inline constexpr ITEM_KIND kItemKinds[] = {
 
 // The row of an item type, or null for a type that has none.
 const ITEM_KIND* FindItemKind(int32_t type);
+
+// Unrolled over the rows, so that the rows without a command word drop out at
+// compile time and each word is compared with a name of known length: the
+// lexer asks for every identifier it reads.
+template <size_t... ROW>
+inline const ITEM_KIND* FindCommandWordInRows(std::string_view word, std::index_sequence<ROW...>)
+{
+    const ITEM_KIND* found = nullptr;
+    // Stops at the first row that matches.
+    static_cast<void>((((kItemKinds[ROW].flags & KIND_COMMAND_WORD) != 0 &&
+                        word == kItemKinds[ROW].name && (found = &kItemKinds[ROW]) != nullptr) ||
+                       ...));
+    return found;
+}
+
 // The row of a sequence command word (whole word, case-sensitive), or null.
-const ITEM_KIND* FindCommandWord(std::string_view word);
+inline const ITEM_KIND* FindCommandWord(std::string_view word)
+{
+    return FindCommandWordInRows(word, std::make_index_sequence<std::size(kItemKinds)>());
+}
 
 constexpr size_t CountItemKinds(uint32_t flag)
 {
