@@ -1,6 +1,7 @@
 #include "compiler/CommandParser.h"
 
 #include <memory>
+#include <string>
 
 #include "compiler/BoxParser.h"
 #include "compiler/CompileLog.h"
@@ -12,24 +13,8 @@
 
 namespace
 {
-using ValueAdder = void (CSequence::*)(const SCRIPT_VALUE&);
-
-struct VALUE_COMMAND
-{
-    const char* name;
-    ValueAdder add;
-    bool refusesSecondParameter;
-};
-
 // Commands of one parenthesised parameter.
-const VALUE_COMMAND valueCommands[] = {
-    {"fadeout", &CSequence::AddFadeOutItem, true},    {"fadein", &CSequence::AddFadeInItem, false},
-    {"vol", &CSequence::AddVolumeItem, false},        {"sqr", &CSequence::AddSquareItem, false},
-    {"saw", &CSequence::AddSawItem, false},           {"noise5", &CSequence::AddNoise5Item, false},
-    {"noise17e", &CSequence::AddNoise17eItem, false}, {"out", &CSequence::AddOutItem, false},
-};
-
-bool ParseValueCommand(PARSE_CONTEXT& context, CSequence* sequence, const VALUE_COMMAND& command)
+bool ParseValueCommand(PARSE_CONTEXT& context, CSequence* sequence, const ITEM_KIND& command)
 {
     SCRIPT_VALUE value;
     bool last = false;
@@ -38,27 +23,30 @@ bool ParseValueCommand(PARSE_CONTEXT& context, CSequence* sequence, const VALUE_
     value.FoldUnit(context.engine);
     // Commands that accept the comma leave the cursor on it, and the sequence
     // reports it as an unexpected token.
-    if (!last && command.refusesSecondParameter)
-        return context.Fail("fadeout expects only a single parameter\n");
-    (sequence->*command.add)(value);
+    if (!last && (command.flags & KIND_SINGLE) != 0)
+    {
+        context.log->Print("%s expects only a single parameter\n",
+                           std::string(command.name).c_str());
+        return context.Stop();
+    }
+    sequence->AddValueItem(command.type, value);
     return true;
 }
 
-using ExpressionAdder = void (CSequence::*)(std::unique_ptr<EXPRESSION_NODE>);
-
 // print(expression) and push(expression).
-bool ParseExpressionCommand(PARSE_CONTEXT& context, CSequence* sequence, ExpressionAdder add)
+bool ParseExpressionCommand(PARSE_CONTEXT& context, CSequence* sequence, int32_t type)
 {
     if (!context.Expect(TOKEN_OPEN_PAREN, "Expected '('"))
         return false;
     auto root = std::make_unique<EXPRESSION_NODE>();
     if (!ParseExpression(context, *root) || !context.Expect(TOKEN_CLOSE_PAREN, "Expected ')'"))
         return false;
-    (sequence->*add)(std::move(root));
+    sequence->AddExpressionItem(type, std::move(root));
     return true;
 }
 
-bool ParsePop(PARSE_CONTEXT& context, CSequence* sequence)
+// One parenthesised variable: pop(%x).
+bool ParseVariableCommand(PARSE_CONTEXT& context, CSequence* sequence, int32_t type)
 {
     SCRIPT_VALUE value;
     bool last = false;
@@ -66,7 +54,7 @@ bool ParsePop(PARSE_CONTEXT& context, CSequence* sequence)
         return false;
     if (value.kind != VALUE_VARIABLE)
         return context.Fail("Variable name expected\n");
-    sequence->AddPopItem(value.slot);
+    sequence->AddSlotItem(type, value.slot);
     return true;
 }
 
@@ -116,26 +104,24 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
 
     if (command.type == TOKEN_VARIABLE)
         return ParseAssignment(context, sequence, command.text[1]);
-    for (const VALUE_COMMAND& valueCommand : valueCommands)
+    const ITEM_KIND* kind = FindCommandWord(command.text);
+    if (kind != nullptr && kind->type != kNoItem)
     {
-        if (command.text == valueCommand.name)
-            return ParseValueCommand(context, sequence, valueCommand);
-    }
-    if (command.text == "print")
-        return ParseExpressionCommand(context, sequence, &CSequence::AddPrintItem);
-    if (command.text == "push")
-        return ParseExpressionCommand(context, sequence, &CSequence::AddPushItem);
-    if (command.text == "pop")
-        return ParsePop(context, sequence);
-    if (command.text == "own")
-    {
-        sequence->AddOwnItem();
-        return true;
-    }
-    if (command.text == "spawn")
-    {
-        sequence->AddSpawnItem();
-        return true;
+        switch (kind->operand)
+        {
+        case OPERAND_VALUE:
+            return ParseValueCommand(context, sequence, *kind);
+        case OPERAND_EXPRESSION:
+            return ParseExpressionCommand(context, sequence, kind->type);
+        case OPERAND_VARIABLE:
+            return ParseVariableCommand(context, sequence, kind->type);
+        case OPERAND_SPAWN_TARGET:
+            sequence->AddSpawnItem();
+            return true;
+        case OPERAND_NONE:
+            sequence->AddItem(SEQUENCE_ITEM(kind->type));
+            return true;
+        }
     }
     // "let" is a command word without an action; the statement after it is
     // parsed on its own.

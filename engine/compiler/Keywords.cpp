@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "model/ItemKinds.h"
+
 namespace
 {
 
@@ -27,13 +29,13 @@ bool IsLabelKeyword(std::string_view word)
 
 bool IsCommandKeyword(std::string_view word)
 {
-    return IsOneOf(word, {"fadeout", "fadein", "vol", "own", "print", "let", "push", "pop", "sqr",
-                          "saw", "noise5", "noise17e", "spawn", "out"});
+    return FindCommandWord(word) != nullptr;
 }
 
 bool IsOutputKeyword(std::string_view word)
 {
-    return IsOneOf(word, {"sqr", "saw", "noise5", "noise17e", "out"});
+    const ITEM_KIND* kind = FindCommandWord(word);
+    return kind != nullptr && (kind->flags & KIND_SAMPLE) != 0;
 }
 
 bool IsConditionKeyword(std::string_view word)

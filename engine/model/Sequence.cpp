@@ -3,6 +3,16 @@
 #include "model/Box.h"
 #include "Engine.h"
 
+namespace
+{
+SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
+{
+    SEQUENCE_ITEM item(type);
+    item.value.SetVariable(slot, UNIT_NONE);
+    return item;
+}
+} // namespace
+
 CSequence::CSequence(int sequenceId, CBox* ownerBox, CEngine* ownerEngine)
     : CNumericVariablesOwner(OWNER_SEQUENCE), engine(ownerEngine), box(ownerBox), id(sequenceId)
 {
@@ -72,4 +82,143 @@ void CSequence::AddEndItem()
     quickLoopIndex = hasLoop && !isWhile ? loopIndex : -1;
     loopItem = &items[loopIndex];
     releaseItem = &items[releaseIndex];
+}
+
+void CSequence::AddValueItem(int32_t type, const SCRIPT_VALUE& value)
+{
+    SEQUENCE_ITEM item(type);
+    item.value = value;
+    AddItem(std::move(item));
+}
+
+void CSequence::AddExpressionItem(int32_t type, std::unique_ptr<EXPRESSION_NODE> expression)
+{
+    SEQUENCE_ITEM item(type);
+    item.expression = std::move(expression);
+    AddItem(std::move(item));
+}
+
+void CSequence::AddSlotItem(int32_t type, int slot)
+{
+    AddItem(MakeSlotItem(type, slot));
+}
+
+void CSequence::AddLevelItem(float level)
+{
+    SCRIPT_VALUE value;
+    value.SetFloat(level, UNIT_NONE);
+    AddValueItem(ITEM_LEVEL, value);
+}
+
+void CSequence::AddNoiseItem()
+{
+    AddItem(SEQUENCE_ITEM(ITEM_NOISE));
+}
+
+void CSequence::AddSawItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_SAW, value);
+}
+
+void CSequence::AddSquareItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_SQUARE, value);
+}
+
+void CSequence::AddNoise5Item(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_NOISE5, value);
+}
+
+void CSequence::AddNoise17eItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_NOISE17E, value);
+}
+
+void CSequence::AddOutItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_OUT, value);
+}
+
+void CSequence::AddFadeOutItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_FADEOUT, value);
+}
+
+void CSequence::AddFadeInItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_FADEIN, value);
+}
+
+void CSequence::AddVolumeItem(const SCRIPT_VALUE& value)
+{
+    AddValueItem(ITEM_VOLUME, value);
+}
+
+SEQUENCE_ITEM* CSequence::AddCallItem(const std::string& boxName)
+{
+    CBox* called = engine->FindBox(boxName);
+    if (called == nullptr)
+        return nullptr;
+    SEQUENCE_ITEM item(ITEM_CALL);
+    item.box = called;
+    // Indexed first: a call that a redefinition could not find would keep
+    // pointing at the deleted box.
+    const int32_t index = static_cast<int32_t>(items.size());
+    engine->callSites.Add(called, this, index);
+    try
+    {
+        AddItem(std::move(item));
+    }
+    catch (...)
+    {
+        engine->callSites.Erase(called, this, index);
+        throw;
+    }
+    return &items.back();
+}
+
+int CSequence::AddNestedBoxItem(CBox* nestedBox)
+{
+    SEQUENCE_ITEM item(ITEM_CALL);
+    item.box = nestedBox;
+    AddItem(std::move(item));
+    const int key = static_cast<int>(nestedBoxes.size());
+    nestedBoxes[key] = nestedBox;
+    return key;
+}
+
+SEQUENCE_ITEM* CSequence::AddSpawnItem()
+{
+    SEQUENCE_ITEM item(ITEM_SPAWN);
+    item.value.SetSpawnTarget();
+    AddItem(std::move(item));
+    return &items.back();
+}
+
+void CSequence::AddAssignItem(int slot, std::unique_ptr<EXPRESSION_NODE> expression)
+{
+    SEQUENCE_ITEM item = MakeSlotItem(ITEM_ASSIGN, slot);
+    item.expression = std::move(expression);
+    AddItem(std::move(item));
+}
+
+void CSequence::AddPrintItem(std::unique_ptr<EXPRESSION_NODE> expression)
+{
+    AddExpressionItem(ITEM_PRINT, std::move(expression));
+}
+
+void CSequence::AddPushItem(std::unique_ptr<EXPRESSION_NODE> expression)
+{
+    AddExpressionItem(ITEM_PUSH, std::move(expression));
+}
+
+void CSequence::AddPopItem(int slot)
+{
+    AddSlotItem(ITEM_POP, slot);
+}
+
+void CSequence::AddOwnItem()
+{
+    AddItem(SEQUENCE_ITEM(ITEM_OWN));
 }

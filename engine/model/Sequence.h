@@ -38,6 +38,12 @@ public:
     void MarkRelease();
     void AddEndItem();
 
+    // The shared adders of the item kinds (ItemKinds.h): an item of `type`
+    // with a copy of the value, with the expression tree, or with the slot.
+    void AddValueItem(int32_t type, const SCRIPT_VALUE& value);
+    void AddExpressionItem(int32_t type, std::unique_ptr<EXPRESSION_NODE> expression);
+    void AddSlotItem(int32_t type, int slot);
+
     void AddLevelItem(float level);
     void AddNoiseItem();
     void AddSawItem(const SCRIPT_VALUE& value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -81,8 +82,15 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     inline const float* FindQuickOperand(const SEQUENCE_ITEM& item) const;
     // The sample of a sample item for its operand's value.
     inline float MakeSample(int32_t type, float operand);
-    // The noise items' part of MakeSample, before the gain.
-    float RenderNoise(int32_t type, float operand);
+    // MakeSample after the gain step, for the sample kinds from row ROW on.
+    template <size_t ROW> inline float MakeSampleFromRow(int32_t type, float operand);
+    // The sample kinds MakeSample tests inline, the first rows. The others
+    // share one out-of-line call: inlined, their calls would cost every
+    // render of a sequence another saved register.
+    static constexpr size_t kInlineSampleKinds = 4;
+    float RenderSampleOutOfLine(int32_t type, float operand);
+    // The sample before the gain, for the sample kinds from row ROW on.
+    template <size_t ROW> inline float RenderSampleFromRow(int32_t type, float operand);
     // The sample of an item that makes one by itself (no call); false, with
     // nothing changed, for any other item.
     inline bool RenderSampleItem(const SEQUENCE_ITEM& item, float* out);

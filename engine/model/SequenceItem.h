@@ -4,40 +4,10 @@
 #include <memory>
 
 #include "model/ExpressionNode.h"
+#include "model/ItemKinds.h"
 #include "model/ScriptValue.h"
 
 class CBox;
-
-// Item type numbers. 7 and 8 are never produced; the interpreter reports any
-// type it does not know.
-enum SEQUENCE_ITEM_TYPE : int32_t
-{
-    ITEM_LEVEL = 1,
-    ITEM_NOISE = 2,
-    ITEM_SAW = 3,
-    ITEM_SQUARE = 4,
-    ITEM_NOISE5 = 5,
-    ITEM_NOISE17E = 6,
-    ITEM_OUT = 9,
-    ITEM_CALL = 10,
-    ITEM_SPAWN = 11,
-    ITEM_FADEOUT = 12,
-    ITEM_FADEIN = 13,
-    ITEM_VOLUME = 14,
-    ITEM_ASSIGN = 15,
-    ITEM_PRINT = 16,
-    ITEM_PUSH = 17,
-    ITEM_POP = 18,
-    ITEM_OWN = 19,
-    ITEM_END = 99,
-};
-
-// The items that make a sample by themselves (calls make theirs through the
-// box they call).
-inline bool IsSampleItem(int32_t type)
-{
-    return (type >= ITEM_LEVEL && type <= ITEM_NOISE17E) || type == ITEM_OUT;
-}
 
 // How the interpreter's quick path reads a sample item's operand: set as the
 // item joins its sequence, none for every other item and for operands that

@@ -20,13 +20,9 @@ bool SEQUENCE_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* co
     return RenderQuickly(depth, out, context) || RenderSteps(depth, out, context);
 }
 
-float SEQUENCE_INSTANCE_DATA::RenderNoise(int32_t type, float operand)
+float SEQUENCE_INSTANCE_DATA::RenderSampleOutOfLine(int32_t type, float operand)
 {
-    if (type == ITEM_NOISE)
-        return RenderWhiteNoise();
-    if (type == ITEM_NOISE5)
-        return RenderNoise5(*oscillatorState, TruncToInt64(operand));
-    return RenderNoise17e(*oscillatorState, TruncToInt64(operand));
+    return RenderSampleFromRow<kInlineSampleKinds>(type, operand);
 }
 
 void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOICE_CONTEXT* context)

@@ -5,6 +5,7 @@
 // interpreter is in Interpreter.cpp.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/Box.h"
@@ -37,17 +38,41 @@ inline int64_t EvaluateTruncated(const SCRIPT_VALUE& value, CNumericVariablesSta
     return TruncToInt64(EvaluateOperand(value, state));
 }
 
+// The sample kinds are tested in row order and the last is taken untested:
+// an if-chain of direct calls, most used first, with no jump table.
+template <size_t ROW>
+inline float SEQUENCE_INSTANCE_DATA::MakeSampleFromRow(int32_t type, float operand)
+{
+    static_assert(kInlineSampleKinds > 0 && kInlineSampleKinds < kSampleItemTypes.size());
+    if constexpr (ROW == kInlineSampleKinds)
+        return RenderSampleOutOfLine(type, operand) * gain;
+    else
+    {
+        constexpr int32_t kind = kSampleItemTypes[ROW];
+        if (type == kind)
+            return RenderItemSample<kind>(*oscillatorState, operand) * gain;
+        return MakeSampleFromRow<ROW + 1>(type, operand);
+    }
+}
+
+template <size_t ROW>
+inline float SEQUENCE_INSTANCE_DATA::RenderSampleFromRow(int32_t type, float operand)
+{
+    constexpr int32_t kind = kSampleItemTypes[ROW];
+    if constexpr (ROW + 1 == kSampleItemTypes.size())
+        return RenderItemSample<kind>(*oscillatorState, operand);
+    else
+    {
+        if (type == kind)
+            return RenderItemSample<kind>(*oscillatorState, operand);
+        return RenderSampleFromRow<ROW + 1>(type, operand);
+    }
+}
+
 inline float SEQUENCE_INSTANCE_DATA::MakeSample(int32_t type, float operand)
 {
     StepFade();
-    // Tests in order of use, cheapest first: no jump table.
-    if (type == ITEM_SQUARE)
-        return RenderSquare(*oscillatorState, TruncToInt64(operand)) * gain;
-    if (type == ITEM_SAW)
-        return RenderSaw(*oscillatorState, TruncToInt64(operand)) * gain;
-    if (type == ITEM_LEVEL || type == ITEM_OUT)
-        return operand * gain;
-    return RenderNoise(type, operand) * gain;
+    return MakeSampleFromRow<0>(type, operand);
 }
 
 inline bool SEQUENCE_INSTANCE_DATA::RenderSampleItem(const SEQUENCE_ITEM& item, float* out)

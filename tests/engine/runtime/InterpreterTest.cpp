@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "InstanceIds.h"
 #include "model/Box.h"
 #include "support/EngineHarness.h"
 #include "support/RepeatText.h"
 #include "model/Sequence.h"
 #include "model/SequenceInstance.h"
+#include "runtime/Oscillators.h"
 
 namespace
 {
@@ -136,6 +139,46 @@ TEST(Interpreter, APanelParameterOfMinusInfinityIsNoDuration)
     EXPECT_EQ(h.Render(3), Mixed({1.0f - 1.0f, 1.0f - 1.0f, -1.0f}));
     EXPECT_FALSE(h.HasVoice(voice)) << "ends like a sequence without a duration";
     EXPECT_TRUE(h.HasVoice(other));
+}
+
+// Every sample kind reaches its own oscillator: the voice plays what the
+// oscillator called directly gives from the same register and random seed.
+TEST(Interpreter, EachSampleItemPlaysItsOwnOscillator)
+{
+    using REFERENCE = float (*)(OSCILLATOR_STATE&);
+    const struct
+    {
+        const char* item;
+        REFERENCE reference;
+    } cases[] = {
+        {"sqr(6)", [](OSCILLATOR_STATE& s) { return RenderSquare(s, 6); }},
+        {"saw(6)", [](OSCILLATOR_STATE& s) { return RenderSaw(s, 6); }},
+        {"`7`", [](OSCILLATOR_STATE&) { return 0.5f; }},
+        {"out(0.25)", [](OSCILLATOR_STATE&) { return 0.25f; }},
+        {"?", [](OSCILLATOR_STATE&) { return RenderWhiteNoise(); }},
+        {"noise5(6)", [](OSCILLATOR_STATE& s) { return RenderNoise5(s, 6); }},
+        {"noise17e(6)", [](OSCILLATOR_STATE& s) { return RenderNoise17e(s, 6); }},
+    };
+    constexpr int kSamples = 24;
+    constexpr unsigned kSeed = 7;
+    constexpr uint8_t kRegister = 3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        CEngineHarness h(std::string("b = { @loop ") + c.item + " }");
+        SetLastNoise5Value(kRegister);
+        h.Start("b");
+        std::srand(kSeed);
+        const std::vector<float> played = h.Render(kSamples);
+
+        OSCILLATOR_STATE state;
+        state.lfsr = kRegister;
+        std::srand(kSeed);
+        std::vector<float> expected;
+        for (int i = 0; i < kSamples; ++i)
+            expected.push_back(c.reference(state) / 10.0f);
+        EXPECT_EQ(played, expected);
+    }
 }
 
 TEST(Interpreter, OscillatorStateIsSharedDownTheCallsUnlessOwn)

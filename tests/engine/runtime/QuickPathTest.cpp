@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "InstanceIds.h"
 #include "support/EngineHarness.h"
 
 namespace
@@ -22,9 +23,14 @@ struct QUICK_CASE
     int count;
 };
 
+// New records seed their noise register from the last noise5 value, which
+// every render leaves changed: both renders start from the same one.
+constexpr uint8_t kNoise5Seed = 0;
+
 std::vector<float> RenderQuickly(const QUICK_CASE& c)
 {
     CEngineHarness h(c.script);
+    SetLastNoise5Value(kNoise5Seed);
     const int32_t voice = h.Start(c.start);
     std::srand(7);
     std::vector<float> out;
@@ -40,6 +46,7 @@ std::vector<float> RenderQuickly(const QUICK_CASE& c)
 std::vector<float> RenderStepByStep(const QUICK_CASE& c)
 {
     CEngineHarness h(c.script);
+    SetLastNoise5Value(kNoise5Seed);
     CVoice* voice = h.engine.FindVoice(h.Start(c.start));
     std::srand(7);
     std::vector<float> out;

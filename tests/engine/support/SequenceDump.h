@@ -120,52 +120,26 @@ inline std::string CalledBox(const CSequence& sequence, const CBox* box)
 
 inline std::string Item(const CSequence& sequence, const SEQUENCE_ITEM& item)
 {
-    auto withValue = [&](const char* name)
-    { return std::string(name) + "(" + Value(sequence, item.value) + ")"; };
-    auto withExpression = [&](const char* name)
-    { return std::string(name) + "(" + Expression(sequence, item.expression.get()) + ")"; };
-    switch (item.type)
-    {
-    case ITEM_LEVEL:
-        return withValue("level");
-    case ITEM_NOISE:
-        return "noise";
-    case ITEM_SAW:
-        return withValue("saw");
-    case ITEM_SQUARE:
-        return withValue("sqr");
-    case ITEM_NOISE5:
-        return withValue("noise5");
-    case ITEM_NOISE17E:
-        return withValue("noise17e");
-    case ITEM_OUT:
-        return withValue("out");
-    case ITEM_CALL:
+    if (item.type == ITEM_CALL)
         return "call(" + CalledBox(sequence, item.box) + ")";
-    case ITEM_SPAWN:
-        return withValue("spawn");
-    case ITEM_FADEOUT:
-        return withValue("fadeout");
-    case ITEM_FADEIN:
-        return withValue("fadein");
-    case ITEM_VOLUME:
-        return withValue("vol");
-    case ITEM_ASSIGN:
+    if (item.type == ITEM_ASSIGN)
         return "assign(" + Value(sequence, item.value) + "=" +
                Expression(sequence, item.expression.get()) + ")";
-    case ITEM_PRINT:
-        return withExpression("print");
-    case ITEM_PUSH:
-        return withExpression("push");
-    case ITEM_POP:
-        return withValue("pop");
-    case ITEM_OWN:
-        return "own";
-    case ITEM_END:
-        return "end";
-    default:
+    const ITEM_KIND* kind = FindItemKind(item.type);
+    if (kind == nullptr)
         return "item" + std::to_string(item.type);
+    switch (kind->operand)
+    {
+    case OPERAND_NONE:
+        return std::string(kind->name);
+    case OPERAND_EXPRESSION:
+        return std::string(kind->name) + "(" + Expression(sequence, item.expression.get()) + ")";
+    case OPERAND_VALUE:
+    case OPERAND_VARIABLE:
+    case OPERAND_SPAWN_TARGET:
+        break;
     }
+    return std::string(kind->name) + "(" + Value(sequence, item.value) + ")";
 }
 
 // Every item, separated by blanks.
