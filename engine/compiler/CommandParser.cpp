@@ -129,17 +129,16 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
     return true;
 }
 
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const std::string& name,
-                 const std::vector<std::string>& parameters)
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const CALL_STATE& call)
 {
-    if (context.engine->FindBox(name) == nullptr)
+    if (context.engine->FindBox(call.currentCallName) == nullptr)
         return false;
-    for (const std::string& parameter : parameters)
+    for (const CALL_PARAMETER& parameter : call.currentCallParameters)
     {
-        if (auto root = ParseCallParameter(context, parameter))
-            sequence->AddPushItem(std::move(root));
+        if (parameter.push != nullptr)
+            sequence->AddPushItem(parameter.push->Clone());
     }
-    sequence->AddCallItem(name);
+    sequence->AddCallItem(call.currentCallName);
     return true;
 }
 
@@ -148,11 +147,17 @@ bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
     BOX_HEADER header;
     const bool parsed = ParseBoxHeader(context, header);
     call.currentCallName = header.name;
-    call.currentCallParameters = std::move(header.parameters);
+    call.currentCallParameters.clear();
     if (!parsed)
         return false;
-    if (!EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters))
+    if (context.engine->FindBox(call.currentCallName) == nullptr)
         return context.Fail("Box does not exist");
+    // Parsed in the sequence, where their variables resolve, once the box is
+    // known to exist.
+    call.currentCallParameters.reserve(header.parameters.size());
+    for (const std::string& parameter : header.parameters)
+        call.currentCallParameters.push_back({ParseCallParameter(context, parameter)});
+    EmitBoxCall(context, sequence, call);
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
     return true;
 }
@@ -164,10 +169,10 @@ bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& c
     context.Peek(token);
     const std::string value = token.type == TOKEN_NOTE ? "#" + token.text : token.text;
     context.Skip();
-    std::vector<std::string>& parameters = call.currentCallParameters;
+    std::vector<CALL_PARAMETER>& parameters = call.currentCallParameters;
     if (parameters.empty())
         return context.Fail("There's no param to squash.\n");
-    parameters.push_back(value);
+    parameters.push_back({ParseCallParameter(context, value)});
     parameters.erase(parameters.begin() + call.squashIndex);
     call.recallPending = true;
     return true;
@@ -187,7 +192,7 @@ void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_S
 {
     if (!call.recallPending)
         return;
-    EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters);
+    EmitBoxCall(context, sequence, call);
     call.recallPending = false;
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "compiler/CompileLimits.h"
 #include "compiler/Lexer.h"
 
 class CEngine;
@@ -18,6 +21,11 @@ struct PARSE_CONTEXT
     CNumericVariablesOwner* owner;
     COMPILE_LOG* log;
     const char* cursor;
+    // What the compile may still build (CompileLimits.h), shared by every
+    // parser it runs through this context.
+    int64_t itemsLeft = kMaxItemsPerScript;
+    int64_t boxesLeft = kMaxBoxesPerScript;
+    int64_t sequencesLeft = kMaxSequencesPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 
@@ -51,6 +59,9 @@ struct PARSE_CONTEXT
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.
     bool Stop();
+    // Takes count from one of the allowances above, whose limit is `limit`,
+    // or stops the parse with a message naming `what` when it would run out.
+    bool Take(int64_t& left, int64_t count, int64_t limit, const char* what);
 };
 
 // Lets variables resolve in another owner for one scope, then puts the old

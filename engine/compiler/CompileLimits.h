@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The compile runs on the host's audio thread, which makes no sample until it
+// returns: these bound what one script may ask of it, so that any text
+// compiles, or is refused, in a few tens of milliseconds. Each sits far above
+// anything written by hand: the largest built-in script, the demo song, is
+// 7,762 bytes and builds 114 boxes, 218 sequences and 1,229 items; no built-in
+// call or box has more than 4 parameters.
+
+// Bytes of script text: 540 times the demo song.
+constexpr size_t kMaxScriptBytes = size_t{1} << 22;
+
+// Parameters of one box call or box header: a call pushes each on the voice's
+// stack, which holds 256 values, and a box pops each from it.
+constexpr int32_t kMaxParameters = 256;
+
+// Items one compile may add to its sequences, the parameter pushes of calls
+// and squash values included: over 200 times the demo song.
+constexpr int64_t kMaxItemsPerScript = int64_t{1} << 18;
+
+// Boxes (named and nested) and sequences one compile may create: each costs
+// some hundred bytes and a few allocations; over 150 times the demo song.
+constexpr int32_t kMaxBoxesPerScript = int32_t{1} << 15;
+constexpr int32_t kMaxSequencesPerScript = int32_t{1} << 15;
