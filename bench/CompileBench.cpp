@@ -214,15 +214,16 @@ const bool hostileRegistered = []
 {
     for (const int kilobytes : {64, 1024})
     {
-        for (const HOSTILE_TEXT& text : HostileTexts(static_cast<size_t>(kilobytes) * 1024))
+        for (const HOSTILE_TEXT& text : HostileTexts())
         {
             std::string name =
                 std::string("Compile_Hostile/") + text.name + "/" + std::to_string(kilobytes);
             for (char& c : name)
                 c = c == ' ' ? '_' : c;
-            const std::string script = text.script;
-            benchmark::RegisterBenchmark(name.c_str(), [script](benchmark::State& state)
-                                         { CompileHostile(state, script); })
+            const auto build = text.script;
+            const size_t bytes = static_cast<size_t>(kilobytes) * 1024;
+            benchmark::RegisterBenchmark(name.c_str(), [build, bytes](benchmark::State& state)
+                                         { CompileHostile(state, build(bytes)); })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }

@@ -46,10 +46,27 @@ std::string CSequence::GetScopeName()
 
 void CSequence::AddItem(SEQUENCE_ITEM item)
 {
-    items.push_back(std::move(item));
+    const int32_t index = static_cast<int32_t>(items.size());
+    // Calls of named boxes are indexed first: a call that a redefinition
+    // could not find would keep pointing at the deleted box.
+    CBox* named =
+        item.type == ITEM_CALL && item.box != nullptr && item.box->parentSequence == nullptr
+            ? item.box
+            : nullptr;
+    if (named != nullptr)
+        engine->callSites.Add(named, this, index);
+    try
+    {
+        items.push_back(std::move(item));
+    }
+    catch (...)
+    {
+        if (named != nullptr)
+            engine->callSites.Erase(named, this, index);
+        throw;
+    }
     items.back().PrepareQuickOperand();
     items.back().PrepareWork();
-    const int32_t index = static_cast<int32_t>(items.size()) - 1;
     if (releasePending)
     {
         releaseIndex = index;
@@ -60,6 +77,11 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
         loopIndex = index;
         loopPending = false;
     }
+}
+
+void CSequence::RebindCalls(const CBox* oldBox, CBox* newBox)
+{
+    engine->callSites.Relink(oldBox, newBox, this);
 }
 
 void CSequence::MarkLoop()
@@ -162,19 +184,7 @@ SEQUENCE_ITEM* CSequence::AddCallItem(const std::string& boxName)
         return nullptr;
     SEQUENCE_ITEM item(ITEM_CALL);
     item.box = called;
-    // Indexed first: a call that a redefinition could not find would keep
-    // pointing at the deleted box.
-    const int32_t index = static_cast<int32_t>(items.size());
-    engine->callSites.Add(called, this, index);
-    try
-    {
-        AddItem(std::move(item));
-    }
-    catch (...)
-    {
-        engine->callSites.Erase(called, this, index);
-        throw;
-    }
+    AddItem(std::move(item));
     return &items.back();
 }
 

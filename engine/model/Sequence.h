@@ -63,6 +63,10 @@ public:
     void AddPopItem(int slot);
     void AddOwnItem();
 
+    // Points every call item of oldBox at newBox when a redefinition
+    // replaces it; the items stay where they are.
+    void RebindCalls(const CBox* oldBox, CBox* newBox);
+
     // Run time (the interpreter).
     // Instance keys are 64-bit (see InstanceIds.h).
     int64_t NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 struct HOSTILE_TEXT
 {
     const char* name;
-    std::string script;
+    std::function<std::string(size_t bytes)> script;
 };
 
 // Repeats `unit` between `head` and `tail` until the text is about `bytes` long.
@@ -35,57 +36,75 @@ inline std::string SquashLongParameter(int digits, int values)
     return "b = { }\nc = { b:" + Repeat("7", digits) + ":0 " + Repeat("1 ", values) + "}\n";
 }
 
-inline std::vector<HOSTILE_TEXT> HostileTexts(size_t bytes)
+// Every shape, each building its text at a given size.
+inline std::vector<HOSTILE_TEXT> HostileTexts()
 {
     const std::string callee = "a = { }\n";
     const std::string sequence = "b = { ";
     return {
         // Squash blow-ups.
-        {"squash wide call",
-         SquashWideCall(static_cast<int>(bytes / 4), static_cast<int>(bytes / 4))},
-        {"squash long parameter",
-         SquashLongParameter(static_cast<int>(bytes / 2), static_cast<int>(bytes / 4))},
-        {"squash shifts", Fill(callee + "a:%a = { }\n" + sequence + "a:1", ":1", " }", bytes)},
+        {"squash wide call", [=](size_t bytes)
+         { return SquashWideCall(static_cast<int>(bytes / 4), static_cast<int>(bytes / 4)); }},
+        {"squash long parameter", [=](size_t bytes)
+         { return SquashLongParameter(static_cast<int>(bytes / 2), static_cast<int>(bytes / 4)); }},
+        {"squash runs", [=](size_t bytes)
+         { return Fill(callee + "a:%a:%b = { }\n" + sequence + "a:1:2 ", "3: 4 ", "}", bytes); }},
+        {"call with many parameters",
+         [=](size_t bytes) { return Fill(callee + sequence + "a", ":1", " }", bytes); }},
         // Blockquotes.
-        {"blockquote of one call letter", Fill(callee + sequence + "`", "a", "` }", bytes)},
-        {"blockquote of levels", Fill(sequence + "`", "9", "` }", bytes)},
-        {"blockquote of noise", Fill(sequence + "`", "?", "` }", bytes)},
-        {"blockquote of blanks", Fill(sequence + "`", " ", "` }", bytes)},
+        {"blockquote of one call letter",
+         [=](size_t bytes) { return Fill(callee + sequence + "`", "a", "` }", bytes); }},
+        {"blockquote of levels",
+         [=](size_t bytes) { return Fill(sequence + "`", "9", "` }", bytes); }},
+        {"blockquote of noise",
+         [=](size_t bytes) { return Fill(sequence + "`", "?", "` }", bytes); }},
+        {"blockquote of blanks",
+         [=](size_t bytes) { return Fill(sequence + "`", " ", "` }", bytes); }},
         // Nesting, as deep as the text goes.
-        {"nested boxes", Fill(sequence, "{", "", bytes)},
-        {"nested conditions", Fill(sequence, "if(1) ", "", bytes)},
-        {"nested parentheses", Fill(sequence + "%a = ", "(", "", bytes)},
-        {"nested functions", Fill(sequence + "%a = ", "sin2pi(", "", bytes)},
-        {"nested wraps", Fill(sequence + "%a = ", "\\\\(", "", bytes)},
-        {"nested unary minus", Fill(sequence + "%a = ", "-", "1 }", bytes)},
-        {"nested brackets", Fill("", "[", "", bytes)},
+        {"nested boxes", [=](size_t bytes) { return Fill(sequence, "{", "", bytes); }},
+        {"nested conditions", [=](size_t bytes) { return Fill(sequence, "if(1) ", "", bytes); }},
+        {"nested parentheses",
+         [=](size_t bytes) { return Fill(sequence + "%a = ", "(", "", bytes); }},
+        {"nested functions",
+         [=](size_t bytes) { return Fill(sequence + "%a = ", "sin2pi(", "", bytes); }},
+        {"nested wraps",
+         [=](size_t bytes) { return Fill(sequence + "%a = ", "\\\\(", "", bytes); }},
+        {"nested unary minus",
+         [=](size_t bytes) { return Fill(sequence + "%a = ", "-", "1 }", bytes); }},
+        {"nested brackets", [=](size_t bytes) { return Fill("", "[", "", bytes); }},
         // Long runs of one statement.
-        {"empty boxes in a sequence", Fill(sequence, "{}", " }", bytes)},
-        {"box calls", Fill(callee + sequence, "a ", "}", bytes)},
-        {"bracketed box calls", Fill(callee + sequence, "[a] ", "}", bytes)},
-        {"calls with parameters", Fill(callee + sequence, "a:1:2:3 ", "}", bytes)},
-        {"squash values", Fill(callee + "a:%a = { }\n" + sequence + "a:1 ", "2 ", "}", bytes)},
-        {"noise", Fill(sequence, "? ", "}", bytes)},
-        {"labels", Fill(sequence, "@loop ", "}", bytes)},
-        {"square commands", Fill(sequence, "sqr(4) ", "}", bytes)},
-        {"assignments", Fill(sequence, "%a = 1 ", "}", bytes)},
-        {"long sum", Fill(sequence + "%a = 1", " + 1", " }", bytes)},
-        {"pushes", Fill(sequence, "push(1) ", "}", bytes)},
-        {"pops", Fill(sequence, "pop(%a) ", "}", bytes)},
-        {"prints", Fill(sequence, "print(1) ", "}", bytes)},
-        {"let words", Fill(sequence, "let ", "}", bytes)},
-        {"conditions", Fill("b = ", "dur(1) ", "{ }", bytes)},
-        {"sequences", Fill("b = ", "{ } ", "", bytes)},
-        {"box definitions", Fill("", "b = { }\n", "", bytes)},
-        {"box parameters", Fill("b", ":%a", " = { }", bytes)},
-        {"box properties", Fill("b", " maxinst(1)", " = { }", bytes)},
-        {"global commands", Fill("", "bpm(120)\n", "", bytes)},
-        {"note bindings", Fill(callee, "midikey(0, 127, a)\n", "", bytes)},
-        {"run commands", Fill(callee, "run(a)\n", "", bytes)},
-        {"comments", Fill("", "// a comment\n", "", bytes)},
+        {"empty boxes in a sequence",
+         [=](size_t bytes) { return Fill(sequence, "{}", " }", bytes); }},
+        {"box calls", [=](size_t bytes) { return Fill(callee + sequence, "a ", "}", bytes); }},
+        {"bracketed box calls",
+         [=](size_t bytes) { return Fill(callee + sequence, "[a] ", "}", bytes); }},
+        {"calls with parameters",
+         [=](size_t bytes) { return Fill(callee + sequence, "a:1:2:3 ", "}", bytes); }},
+        {"squash values", [=](size_t bytes)
+         { return Fill(callee + "a:%a = { }\n" + sequence + "a:1 ", "2 ", "}", bytes); }},
+        {"noise", [=](size_t bytes) { return Fill(sequence, "? ", "}", bytes); }},
+        {"labels", [=](size_t bytes) { return Fill(sequence, "@loop ", "}", bytes); }},
+        {"square commands", [=](size_t bytes) { return Fill(sequence, "sqr(4) ", "}", bytes); }},
+        {"assignments", [=](size_t bytes) { return Fill(sequence, "%a = 1 ", "}", bytes); }},
+        {"long sum", [=](size_t bytes) { return Fill(sequence + "%a = 1", " + 1", " }", bytes); }},
+        {"pushes", [=](size_t bytes) { return Fill(sequence, "push(1) ", "}", bytes); }},
+        {"pops", [=](size_t bytes) { return Fill(sequence, "pop(%a) ", "}", bytes); }},
+        {"prints", [=](size_t bytes) { return Fill(sequence, "print(1) ", "}", bytes); }},
+        {"let words", [=](size_t bytes) { return Fill(sequence, "let ", "}", bytes); }},
+        {"conditions", [=](size_t bytes) { return Fill("b = ", "dur(1) ", "{ }", bytes); }},
+        {"sequences", [=](size_t bytes) { return Fill("b = ", "{ } ", "", bytes); }},
+        {"box definitions", [=](size_t bytes) { return Fill("", "b = { }\n", "", bytes); }},
+        {"box parameters", [=](size_t bytes) { return Fill("b", ":%a", " = { }", bytes); }},
+        {"box properties", [=](size_t bytes) { return Fill("b", " maxinst(1)", " = { }", bytes); }},
+        {"global commands", [=](size_t bytes) { return Fill("", "bpm(120)\n", "", bytes); }},
+        {"note bindings",
+         [=](size_t bytes) { return Fill(callee, "midikey(0, 127, a)\n", "", bytes); }},
+        {"run commands", [=](size_t bytes) { return Fill(callee, "run(a)\n", "", bytes); }},
+        {"comments", [=](size_t bytes) { return Fill("", "// a comment\n", "", bytes); }},
         // One long token.
-        {"long number", Fill(sequence + "sqr(", "1", ") }", bytes)},
-        {"long name", Fill("", "b", " = { }", bytes)},
-        {"long string", Fill(sequence + "sqr(\"", "s", "\") }", bytes)},
+        {"long number", [=](size_t bytes) { return Fill(sequence + "sqr(", "1", ") }", bytes); }},
+        {"long name", [=](size_t bytes) { return Fill("", "b", " = { }", bytes); }},
+        {"long string",
+         [=](size_t bytes) { return Fill(sequence + "sqr(\"", "s", "\") }", bytes); }},
     };
 }
