@@ -106,9 +106,9 @@ void Compile_NestedBoxes(benchmark::State& state)
     CompileTwice(state, "p = { " + Repeat("{} ", static_cast<int>(state.range(0))) + "}");
 }
 BENCHMARK(Compile_NestedBoxes)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -147,8 +147,8 @@ void Compile_RedefinedCallee(benchmark::State& state)
     CompileTwice(state, script + Repeat("a = { }\n", static_cast<int>(state.range(0))));
 }
 BENCHMARK(Compile_RedefinedCallee)
-    ->Arg(10000)
-    ->Arg(20000)
+    ->Arg(8000)
+    ->Arg(16000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -267,5 +267,5 @@ void Compile_Documents(benchmark::State& state)
         }
     }
 }
-BENCHMARK(Compile_Documents)->Unit(benchmark::kMillisecond);
+BENCHMARK(Compile_Documents)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace

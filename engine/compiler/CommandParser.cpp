@@ -73,6 +73,19 @@ bool ParseAssignment(PARSE_CONTEXT& context, CSequence* sequence, char letter)
     return true;
 }
 
+// The pushes of the call's parameters, then the call item of its box.
+void AppendCall(CSequence* sequence, CBox* box, CALL_STATE& call)
+{
+    for (CALL_PARAMETER& parameter : call.currentCallParameters)
+    {
+        if (parameter.parsed != nullptr)
+            sequence->AddPushItem(std::move(parameter.parsed));
+        else if (parameter.push != nullptr)
+            sequence->AddPushItem(parameter.push->Clone());
+    }
+    sequence->AddCallItem(box);
+}
+
 bool PushesValue(int firstTokenType)
 {
     return firstTokenType == TOKEN_NUMBER || firstTokenType == TOKEN_VARIABLE ||
@@ -129,16 +142,12 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
     return true;
 }
 
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const CALL_STATE& call)
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
-    if (context.engine->FindBox(call.currentCallName) == nullptr)
+    CBox* box = context.engine->FindBox(call.currentCallName);
+    if (box == nullptr)
         return false;
-    for (const CALL_PARAMETER& parameter : call.currentCallParameters)
-    {
-        if (parameter.push != nullptr)
-            sequence->AddPushItem(parameter.push->Clone());
-    }
-    sequence->AddCallItem(call.currentCallName);
+    AppendCall(sequence, box, call);
     return true;
 }
 
@@ -150,14 +159,15 @@ bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
     call.currentCallParameters.clear();
     if (!parsed)
         return false;
-    if (context.engine->FindBox(call.currentCallName) == nullptr)
+    CBox* box = context.engine->FindBox(call.currentCallName);
+    if (box == nullptr)
         return context.Fail("Box does not exist");
     // Parsed in the sequence, where their variables resolve, once the box is
     // known to exist.
     call.currentCallParameters.reserve(header.parameters.size());
     for (const std::string& parameter : header.parameters)
-        call.currentCallParameters.push_back({ParseCallParameter(context, parameter)});
-    EmitBoxCall(context, sequence, call);
+        call.currentCallParameters.emplace_back(ParseCallParameter(context, parameter));
+    AppendCall(sequence, box, call);
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
     return true;
 }
@@ -172,7 +182,7 @@ bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& c
     std::vector<CALL_PARAMETER>& parameters = call.currentCallParameters;
     if (parameters.empty())
         return context.Fail("There's no param to squash.\n");
-    parameters.push_back({ParseCallParameter(context, value)});
+    parameters.emplace_back(ParseCallParameter(context, value));
     parameters.erase(parameters.begin() + call.squashIndex);
     call.recallPending = true;
     return true;

@@ -3,17 +3,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/ExpressionNode.h"
+
+class CBox;
 class CSequence;
-struct EXPRESSION_NODE;
 struct PARSE_CONTEXT;
 
-// One parameter of the current call, parsed once: each repetition of the
-// call pushes a copy of its expression.
+// One parameter of the current call, parsed once. Its first push takes the
+// tree; each repetition of the call pushes a copy of it.
 struct CALL_PARAMETER
 {
-    std::unique_ptr<EXPRESSION_NODE> push; // null: the parameter pushes nothing
+    explicit CALL_PARAMETER(std::unique_ptr<EXPRESSION_NODE> tree)
+        : parsed(std::move(tree)), push(parsed.get())
+    {
+    }
+
+    std::unique_ptr<EXPRESSION_NODE> parsed; // until its first push
+    const EXPRESSION_NODE* push;             // null: the parameter pushes nothing
 };
 
 // The last box call of the sequence being parsed, which parameter squashing
@@ -40,7 +49,7 @@ std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context
 // Appends one call of the current call's live box: a push per parameter that
 // is a number, note or variable, then the call item. False, with nothing
 // appended, when no live box has that name.
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const CALL_STATE& call);
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
 
 // A box call statement; it becomes the call that squashing repeats.
 bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);

@@ -20,17 +20,10 @@ bool PARSE_CONTEXT::Stop()
     return false;
 }
 
-bool PARSE_CONTEXT::Take(int64_t& left, int64_t count, int64_t limit, const char* what)
+bool PARSE_CONTEXT::Refuse(int64_t limit, const char* what)
 {
-    if (!Ok())
-        return false;
-    if (count > left)
-    {
-        if (log != nullptr)
-            log->Print("Too many %s: more than %lld in one script.\n", what,
-                       static_cast<long long>(limit));
-        return Stop();
-    }
-    left -= count;
-    return true;
+    if (Ok() && log != nullptr)
+        log->Print("Too many %s: more than %lld in one script.\n", what,
+                   static_cast<long long>(limit));
+    return Stop();
 }

@@ -59,9 +59,19 @@ struct PARSE_CONTEXT
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.
     bool Stop();
+    // Stops the parse, unless stopped already, with Take's message.
+    bool Refuse(int64_t limit, const char* what);
     // Takes count from one of the allowances above, whose limit is `limit`,
     // or stops the parse with a message naming `what` when it would run out.
-    bool Take(int64_t& left, int64_t count, int64_t limit, const char* what);
+    bool Take(int64_t& left, int64_t count, int64_t limit, const char* what)
+    {
+        if (Ok() && count <= left)
+        {
+            left -= count;
+            return true;
+        }
+        return Refuse(limit, what);
+    }
 };
 
 // Lets variables resolve in another owner for one scope, then puts the old

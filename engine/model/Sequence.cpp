@@ -182,6 +182,11 @@ SEQUENCE_ITEM* CSequence::AddCallItem(const std::string& boxName)
     CBox* called = engine->FindBox(boxName);
     if (called == nullptr)
         return nullptr;
+    return AddCallItem(called);
+}
+
+SEQUENCE_ITEM* CSequence::AddCallItem(CBox* called)
+{
     SEQUENCE_ITEM item(ITEM_CALL);
     item.box = called;
     AddItem(std::move(item));
