@@ -212,7 +212,7 @@ void CompileHostile(benchmark::State& state, const std::string& script)
 
 const bool hostileRegistered = []
 {
-    for (const int kilobytes : {64, 1024})
+    for (const int kilobytes : {64, 1024, 4096})
     {
         for (const HOSTILE_TEXT& text : HostileTexts())
         {

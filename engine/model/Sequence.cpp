@@ -1,10 +1,15 @@
 #include "model/Sequence.h"
 
+#include <algorithm>
+
 #include "model/Box.h"
 #include "Engine.h"
 
 namespace
 {
+// Most sequences are short: room for this many items at first.
+constexpr size_t kFirstItemRoom = 8;
+
 SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
 {
     SEQUENCE_ITEM item(type);
@@ -57,6 +62,11 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
         engine->callSites.Add(named, this, index);
     try
     {
+        // Growing fourfold: the copies of a long sequence touch a third of
+        // its size in fresh memory instead of all of it, and room reserved
+        // but not yet filled costs no page.
+        if (items.size() == items.capacity())
+            items.reserve(std::max<size_t>(kFirstItemRoom, items.capacity() * 4));
         items.push_back(std::move(item));
     }
     catch (...)
