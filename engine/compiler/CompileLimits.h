@@ -4,11 +4,12 @@
 #include <cstdint>
 
 // The compile runs on the host's audio thread, which makes no sample until it
-// returns: these bound what one script may ask of it, so that any text
-// compiles, or is refused, in a few tens of milliseconds. Each sits far above
-// anything written by hand: the largest built-in script, the demo song, is
-// 7,762 bytes and builds 114 boxes, 218 sequences and 1,229 items; no built-in
-// call or box has more than 4 parameters.
+// returns: these bound what one script may ask of it, so that whatever the
+// text, the compile ends after building a bounded amount (a few tens of
+// megabytes at most). Each sits far above anything written by hand: the
+// largest built-in script, the demo song, is 7,762 bytes and builds 114
+// boxes, 218 sequences and 1,229 items; no built-in call or box has more than
+// 4 parameters.
 
 // Bytes of script text: 540 times the demo song.
 constexpr size_t kMaxScriptBytes = size_t{1} << 22;
