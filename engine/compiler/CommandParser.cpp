@@ -138,6 +138,8 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
     }
     // "let" is a command word without an action; the statement after it is
     // parsed on its own.
+    if (!context.TakeWarning())
+        return false;
     context.log->Print("WARNING: Unknown command %s ignored\n", command.text.c_str());
     return true;
 }

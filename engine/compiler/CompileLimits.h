@@ -26,3 +26,8 @@ constexpr int64_t kMaxItemsPerScript = int64_t{1} << 18;
 // some hundred bytes and a few allocations; over 150 times the demo song.
 constexpr int32_t kMaxBoxesPerScript = int32_t{1} << 15;
 constexpr int32_t kMaxSequencesPerScript = int32_t{1} << 15;
+
+// Messages after which the compile goes on (a warning, or the note of an
+// ignored command): each lengthens the log that is posted back, and every
+// built-in script logs none.
+constexpr int64_t kMaxWarningsPerScript = 1024;

@@ -64,7 +64,7 @@ bool BpmCommand(PARSE_CONTEXT& context)
 bool NotSimulatedCommand(PARSE_CONTEXT& context, const char* note)
 {
     GLOBAL_PARAMETER ignored;
-    if (!ReadParameter(context, ignored))
+    if (!ReadParameter(context, ignored) || !context.TakeWarning())
         return false;
     context.log->Print("%s", note);
     return true;
@@ -103,6 +103,8 @@ bool MidikeyCommand(PARSE_CONTEXT& context)
     const char* name = NameOf(*box);
     if (name == nullptr)
     {
+        if (!context.TakeWarning())
+            return false;
         context.log->Print("ERROR: Unknown error 17\n");
         return true;
     }

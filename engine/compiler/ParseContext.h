@@ -26,6 +26,7 @@ struct PARSE_CONTEXT
     int64_t itemsLeft = kMaxItemsPerScript;
     int64_t boxesLeft = kMaxBoxesPerScript;
     int64_t sequencesLeft = kMaxSequencesPerScript;
+    int64_t warningsLeft = kMaxWarningsPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 
@@ -59,6 +60,8 @@ struct PARSE_CONTEXT
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.
     bool Stop();
+    // Before a message after which the parse goes on.
+    bool TakeWarning() { return Take(warningsLeft, 1, kMaxWarningsPerScript, "warnings"); }
     // Stops the parse, unless stopped already, with Take's message.
     bool Refuse(int64_t limit, const char* what);
     // Takes count from one of the allowances above, whose limit is `limit`,

@@ -80,6 +80,13 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
          "LINE 2 COLUMN 524296: Too many items: more than 262144 in one script.\n"},
         {"commands", "b = { " + Repeat("sqr(4) ", 300000) + "}",
          "LINE 1 COLUMN 1835021: Too many items: more than 262144 in one script.\n"},
+        // Warnings lengthen the log posted back.
+        {"the most warnings", "b = { " + Repeat("let ", 1024) + "}",
+         "LINE 1 COLUMN 4104: Compilation successful. Parsed 1 boxes and 0 commands.\n"},
+        {"one warning more", "b = { " + Repeat("let ", 1025) + "}",
+         "LINE 1 COLUMN 4106: Too many warnings: more than 1024 in one script.\n"},
+        {"notes of ignored commands", Repeat("buffer(1)\n", 600) + Repeat("midikey(1, %a)\n", 600),
+         "LINE 1025 COLUMN 15: Too many warnings: more than 1024 in one script.\n"},
         {"global commands", Repeat("bpm(120)\n", 100000),
          "LINE 100000 COLUMN 9: Compilation successful. Parsed 0 boxes and 100000 commands.\n"},
         {"comments", Repeat("// a comment\n", 100000),
