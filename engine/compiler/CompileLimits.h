@@ -27,6 +27,11 @@ constexpr int64_t kMaxItemsPerScript = int64_t{1} << 18;
 constexpr int32_t kMaxBoxesPerScript = int32_t{1} << 15;
 constexpr int32_t kMaxSequencesPerScript = int32_t{1} << 15;
 
+// Operands (numbers, variables, '?', functions and parentheses) of all the
+// expressions of one compile: each costs its tree one to three nodes, and the
+// demo song's trees hold 216 nodes in all.
+constexpr int64_t kMaxTermsPerScript = int64_t{1} << 18;
+
 // Messages after which the compile goes on (a warning, or the note of an
 // ignored command): each lengthens the log that is posted back, and every
 // built-in script logs none.

@@ -27,6 +27,7 @@ struct PARSE_CONTEXT
     int64_t boxesLeft = kMaxBoxesPerScript;
     int64_t sequencesLeft = kMaxSequencesPerScript;
     int64_t warningsLeft = kMaxWarningsPerScript;
+    int64_t termsLeft = kMaxTermsPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 

@@ -17,11 +17,10 @@ using sequence_dump::FirstSequence;
 
 namespace
 {
-// The last message of a log.
-std::string LastMessage(const std::string& log)
+// The end of a log, as long as `end`.
+std::string Tail(const std::string& log, const std::string& end)
 {
-    const size_t start = log.rfind("LINE ");
-    return start == std::string::npos ? log : log.substr(start);
+    return log.size() > end.size() ? log.substr(log.size() - end.size()) : log;
 }
 
 std::string Blockquote(int letters)
@@ -35,7 +34,7 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
     {
         const char* name;
         std::string script;
-        const char* last; // the log's last message
+        std::string last; // the log's last messages
     } cases[] = {
         // Squash blow-ups: every value repeats the whole call.
         {"a call wider than the stack", SquashWideCall(2200, 2200),
@@ -62,6 +61,7 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
         {"nested conditions", "b = { " + Repeat("if(1) { ", 100000),
          "LINE 1 COLUMN 518: Boxes nested too deeply.\n"},
         {"nested parentheses", "b = { %a = " + Repeat("(", 100000),
+         "LINE 1 COLUMN 269: Expression nested too deeply.\n"
          "LINE 1 COLUMN 269: Couldn't parse the expression"},
         {"nested brackets", Repeat("[", 100000),
          "LINE 1 COLUMN 2: A box name expected after '['\n"},
@@ -78,6 +78,12 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
          "LINE 1 COLUMN 776: Compilation successful. Parsed 1 boxes and 0 commands.\n"},
         {"box calls", "a = { }\nb = { " + Repeat("a ", 300000) + "}",
          "LINE 2 COLUMN 524296: Too many items: more than 262144 in one script.\n"},
+        {"a long sum", "b = { %a = " + Repeat("1 + ", 300000) + "1 }",
+         "LINE 1 COLUMN 1048587: Too many expression terms: more than 262144 in one script.\n"
+         "LINE 1 COLUMN 1048587: Couldn't parse the expression"},
+        {"terms across expressions", "b = { " + Repeat("%a = 1 + 2 + 3 ", 100000) + "}",
+         "LINE 1 COLUMN 1310730: Too many expression terms: more than 262144 in one script.\n"
+         "LINE 1 COLUMN 1310730: Couldn't parse the expression"},
         {"commands", "b = { " + Repeat("sqr(4) ", 300000) + "}",
          "LINE 1 COLUMN 1835021: Too many items: more than 262144 in one script.\n"},
         // Warnings lengthen the log posted back.
@@ -103,7 +109,7 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
         const int32_t voice = h.Start("old");
         std::string log;
         CEngineHarness::Quietly([&] { log = h.Compile(c.script); });
-        EXPECT_EQ(LastMessage(log), c.last) << c.name;
+        EXPECT_EQ(Tail(log, c.last), c.last) << c.name;
         EXPECT_EQ(h.Render(2), Repeated(1.0f, 2)) << c.name;
         EXPECT_TRUE(h.HasVoice(voice)) << c.name;
         h.Command(CMD_KILL_ALL);
