@@ -10,7 +10,8 @@
 // doubles it. Run with --benchmark_filter=Compile_.
 //
 // Compile_Hostile/<shape>/<KB> compiles one text of each hostile shape once
-// and reports compile_ms and peak_MB, the rise of resident memory over the
+// and reports compile_ms, cpu_ms (the processor time of the compile, page
+// faults included) and peak_MB, the rise of resident memory over the
 // compile; its label is the last message of the log. Target: under 250 ms
 // and 256 MB for every shape up to 1 MB of text. Run each shape in a process
 // of its own for a clean peak.
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -189,6 +191,15 @@ BENCHMARK(Compile_SquashLongParameter)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// This thread's processor time: on a busy machine the wall time of a compile
+// also counts the time others had the core.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void CompileHostile(benchmark::State& state, const std::string& script)
 {
     for (auto _ : state)
@@ -197,7 +208,9 @@ void CompileHostile(benchmark::State& state, const std::string& script)
         engine->PushCommand(CMD_COMPILE, script.c_str(), 1, 0, 0);
         ResetPeakMemory();
         const double before = ResidentMegabytes();
+        const double cpuBefore = ThreadCpuMilliseconds();
         state.counters["compile_ms"] = Milliseconds([&] { engine->ProcessCommands(); });
+        state.counters["cpu_ms"] = ThreadCpuMilliseconds() - cpuBefore;
         state.counters["peak_MB"] = PeakMemoryMegabytes() - before;
         ENGINE_MESSAGE message;
         std::string log;
