@@ -168,29 +168,6 @@ BENCHMARK(Compile_LimitedBoxes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The shapes at their reported sizes.
-void Compile_SquashWideCall(benchmark::State& state)
-{
-    CompileTwice(
-        state, SquashWideCall(static_cast<int>(state.range(0)), static_cast<int>(state.range(0))));
-}
-BENCHMARK(Compile_SquashWideCall)
-    ->Arg(256)
-    ->Arg(2200)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-void Compile_SquashLongParameter(benchmark::State& state)
-{
-    CompileTwice(state, SquashLongParameter(static_cast<int>(state.range(0)),
-                                            static_cast<int>(state.range(0))));
-}
-BENCHMARK(Compile_SquashLongParameter)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
 // This thread's processor time: on a busy machine the wall time of a compile
 // also counts the time others had the core.
 double ThreadCpuMilliseconds()
@@ -222,6 +199,30 @@ void CompileHostile(benchmark::State& state, const std::string& script)
         state.counters["free_ms"] = Milliseconds([&] { engine.reset(); });
     }
 }
+
+// Squash blow-ups at the sizes first reported: a call as wide as the
+// stack, and wider, squashed as many times; a long parameter squashed.
+void Compile_SquashWideCall(benchmark::State& state)
+{
+    CompileHostile(
+        state, SquashWideCall(static_cast<int>(state.range(0)), static_cast<int>(state.range(0))));
+}
+BENCHMARK(Compile_SquashWideCall)
+    ->Arg(256)
+    ->Arg(2200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void Compile_SquashLongParameter(benchmark::State& state)
+{
+    CompileHostile(state, SquashLongParameter(static_cast<int>(state.range(0)),
+                                              static_cast<int>(state.range(0))));
+}
+BENCHMARK(Compile_SquashLongParameter)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 const bool hostileRegistered = []
 {
