@@ -226,7 +226,7 @@ BENCHMARK(Compile_SquashLongParameter)
 
 const bool hostileRegistered = []
 {
-    for (const int kilobytes : {64, 1024, 4096})
+    for (const int kilobytes : {64, 1024, 2048})
     {
         for (const HOSTILE_TEXT& text : HostileTexts())
         {

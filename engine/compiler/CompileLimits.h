@@ -11,8 +11,9 @@
 // boxes, 218 sequences and 1,229 items; no built-in call or box has more than
 // 4 parameters.
 
-// Bytes of script text: 540 times the demo song.
-constexpr size_t kMaxScriptBytes = size_t{1} << 22;
+// Bytes of script text: 270 times the demo song. Reading a text, even one
+// that builds nothing, costs time in proportion.
+constexpr size_t kMaxScriptBytes = size_t{1} << 21;
 
 // Parameters of one box call or box header: a call pushes each on the voice's
 // stack, which holds 256 values, and a box pops each from it.
@@ -31,6 +32,11 @@ constexpr int32_t kMaxSequencesPerScript = int32_t{1} << 15;
 // expressions of one compile: each costs its tree one to three nodes, and the
 // demo song's trees hold 216 nodes in all.
 constexpr int64_t kMaxTermsPerScript = int64_t{1} << 18;
+
+// MIDI notes bound by midikey in one compile, each posting a message: 512
+// whole keyboards, where no built-in script binds more than a few hundred
+// notes.
+constexpr int64_t kMaxNoteBindingsPerScript = int64_t{1} << 16;
 
 // Messages after which the compile goes on (a warning, or the note of an
 // ignored command): each lengthens the log that is posted back, and every

@@ -1,5 +1,6 @@
 #include "compiler/GlobalCommands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -113,6 +114,12 @@ bool MidikeyCommand(PARSE_CONTEXT& context)
         context.log->Print("ERROR: unknown box '%s' name\n", name);
         return context.Stop();
     }
+    // Only MIDI notes are bound, whatever the range.
+    const int64_t notes =
+        std::max<int64_t>(0, int64_t{std::min(std::max(low, high), kHighestMidiNote)} -
+                                 std::max(std::min(low, high), kLowestMidiNote) + 1);
+    if (!context.Take(context.bindingsLeft, notes, kMaxNoteBindingsPerScript, "note bindings"))
+        return false;
     context.engine->BindNotes(low, high, name);
     return true;
 }

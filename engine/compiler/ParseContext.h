@@ -28,6 +28,7 @@ struct PARSE_CONTEXT
     int64_t sequencesLeft = kMaxSequencesPerScript;
     int64_t warningsLeft = kMaxWarningsPerScript;
     int64_t termsLeft = kMaxTermsPerScript;
+    int64_t bindingsLeft = kMaxNoteBindingsPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 

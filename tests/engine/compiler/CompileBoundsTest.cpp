@@ -84,7 +84,7 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
         {"terms across expressions", "b = { " + Repeat("%a = 1 + 2 + 3 ", 100000) + "}",
          "LINE 1 COLUMN 1310730: Too many expression terms: more than 262144 in one script.\n"
          "LINE 1 COLUMN 1310730: Couldn't parse the expression"},
-        {"commands", "b = { " + Repeat("sqr(4) ", 300000) + "}",
+        {"commands", "b = { " + Repeat("sqr(4) ", 280000) + "}",
          "LINE 1 COLUMN 1835021: Too many items: more than 262144 in one script.\n"},
         // Warnings lengthen the log posted back.
         {"the most warnings", "b = { " + Repeat("let ", 1024) + "}",
@@ -93,6 +93,10 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
          "LINE 1 COLUMN 4106: Too many warnings: more than 1024 in one script.\n"},
         {"notes of ignored commands", Repeat("buffer(1)\n", 600) + Repeat("midikey(1, %a)\n", 600),
          "LINE 1025 COLUMN 15: Too many warnings: more than 1024 in one script.\n"},
+        {"note bindings", "a = { }\n" + Repeat("midikey(0, 127, a)\n", 600),
+         "LINE 514 COLUMN 19: Too many note bindings: more than 65536 in one script.\n"},
+        {"the most note bindings", "a = { }\n" + Repeat("midikey(-5, 500, a)\n", 512),
+         "LINE 513 COLUMN 20: Compilation successful. Parsed 1 boxes and 512 commands.\n"},
         {"global commands", Repeat("bpm(120)\n", 100000),
          "LINE 100000 COLUMN 9: Compilation successful. Parsed 0 boxes and 100000 commands.\n"},
         {"comments", Repeat("// a comment\n", 100000),
@@ -101,7 +105,7 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
         {"the longest text", Repeat(" ", static_cast<int>(kMaxScriptBytes)),
          "LINE 1 COLUMN 1: Compilation successful. Parsed 0 boxes and 0 commands.\n"},
         {"a text one byte longer", Repeat(" ", static_cast<int>(kMaxScriptBytes) + 1),
-         "LINE 1 COLUMN 1: Script too long: more than 4194304 bytes.\n"},
+         "LINE 1 COLUMN 1: Script too long: more than 2097152 bytes.\n"},
     };
     for (const auto& c : cases)
     {
