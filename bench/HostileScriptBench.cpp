@@ -13,11 +13,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "Engine.h"
+#include "PeakMemory.h"
 #include "support/HostileScripts.h"
 
 namespace
@@ -26,22 +26,6 @@ constexpr int kRate = 48000;
 constexpr int kSamples = 4800;
 constexpr int kSettleSamples = 10;
 constexpr double kMaxSeconds = 5.0;
-
-// Resident memory high-water mark; writing 5 to clear_refs resets it.
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakMemoryMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
 
 void PlayHostile(benchmark::State& state, const std::string& script, const std::string& box,
                  int copies = 1)
