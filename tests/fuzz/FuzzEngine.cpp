@@ -374,7 +374,10 @@ private:
     {
         const uint8_t kind = Next() % 5;
         const int32_t voice = PickStarted(Next());
-        if (samplesLeft < 2 * kCommandWaitSamples || (kind == 0 && compiles >= kMaxCompiles))
+        // A name the push refuses (too long) starts nothing, checked or not.
+        const std::string box = BoxName(0);
+        if (samplesLeft < 2 * kCommandWaitSamples || (kind == 0 && compiles >= kMaxCompiles) ||
+            (kind == 4 && box.size() > static_cast<size_t>(kCommandNameLength)))
             return;
         // Commands the program queued before may fill the ring: they drain.
         for (int i = 0; engine.commands.Count() >= kCommandRingSize; ++i)
@@ -400,7 +403,7 @@ private:
             id = engine.PushCommand(CMD_RELEASE_VOICE, "", voice, 0, 0);
             break;
         default:
-            id = engine.PushCommand(CMD_START_VOICE, BoxName(0).c_str(), 0, 60, 100);
+            id = engine.PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 100);
             break;
         }
         if (id == 0)
