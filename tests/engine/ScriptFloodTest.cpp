@@ -30,7 +30,7 @@ struct FLOOD
     const char* script;
     const char* box; // started by the host to begin the flood
     int voices;      // that many times
-    // Starts of a real box, refilled before every sample: a spawn item names
+    // Starts of a real box, refilled after every sample: a spawn item names
     // no box, but any start the script queues must leave the host room.
     bool refillWithRealStarts;
 };
