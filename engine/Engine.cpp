@@ -24,6 +24,12 @@
 
 namespace
 {
+// A longer name would be cut, and a cut name could start another box.
+bool FitsCommandName(const char* text)
+{
+    return std::strlen(text) <= static_cast<size_t>(kCommandNameLength);
+}
+
 // A JSON string body: quote, backslash and control bytes escaped, so the
 // list stays valid whatever bytes a name or parameter letter holds.
 void AppendEscaped(std::string& out, const std::string& text)
@@ -114,9 +120,7 @@ int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOr
 {
     if (text == nullptr)
         text = "";
-    // A longer name would be cut, and a cut name could start another box.
-    if (ENGINE_COMMAND::CarriesName(type) &&
-        std::strlen(text) > static_cast<size_t>(kCommandNameLength))
+    if (ENGINE_COMMAND::CarriesName(type) && !FitsCommandName(text))
         return 0;
     // The copy is made before taking the lock, which the other producer may wait on.
     char* compileText = type == CMD_COMPILE ? CopyText(text) : nullptr;
@@ -142,9 +146,26 @@ int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOr
     return id;
 }
 
+int32_t CEngine::PushScriptStart(int type, const char* text)
+{
+    if (!FitsCommandName(text))
+        return 0;
+    int32_t id = 0;
+    scriptStarts.Push(
+        kScriptStartRingSize, [&](ENGINE_COMMAND& slot)
+        { id = slot.SetNamed(type, text, 0, 0, sampleCounter.load(std::memory_order_relaxed)); });
+    return id;
+}
+
 bool CEngine::PopCommand(ENGINE_COMMAND& out)
 {
-    return commands.Pop(out);
+    const ENGINE_COMMAND* script = scriptStarts.Front();
+    if (script == nullptr)
+        return commands.Pop(out);
+    const ENGINE_COMMAND* host = commands.Front();
+    if (host != nullptr && IsEarlierCommandId(host->id, script->id))
+        return commands.Pop(out);
+    return scriptStarts.Pop(out);
 }
 
 void CEngine::PushMessage(int kind, const char* text, int value)
@@ -170,12 +191,12 @@ void CEngine::ProcessCommands()
 {
     // Read afresh before every command: what an execution pushes (the `run`
     // commands of a compile) executes in this same call.
-    if (commands.Count() <= 0)
+    if (!AnyCommandWaiting())
         return;
     // Once this sample's work is spent (voice starts are work too), the
     // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (commands.Count() > 0 && sampleWorkLeft > 0 && PopCommand(command))
+    while (AnyCommandWaiting() && sampleWorkLeft > 0 && PopCommand(command))
     {
         try
         {
@@ -248,6 +269,7 @@ void CEngine::Reset()
     DestroyBoxes();
     groups->Clear();
     commands.Clear();
+    scriptStarts.Clear();
     messages.Clear();
     anyBoxShownInPanel = false;
     sampleCounter.store(0, std::memory_order_relaxed);

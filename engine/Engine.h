@@ -24,6 +24,11 @@ class CVoiceDescription;
 struct COMPILE_LOG;
 
 constexpr int kCommandRingSize = 64;
+// The script's own starts (spawn items, `run`) queue apart from the host's
+// commands, so a script that spawns in a loop cannot fill the host's ring and
+// lock out its compile, reset and stop. As many as the host's ring holds: a
+// compile may still start 64 voices with `run`.
+constexpr int kScriptStartRingSize = kCommandRingSize;
 constexpr int kMessageRingSize = 192;
 // Note-binding messages stop this short of a full message ring, so the reply
 // and the box list of the compile that made the bindings always fit.
@@ -35,7 +40,7 @@ constexpr int kLowestMidiNote = 0;
 constexpr int kHighestMidiNote = 127;
 
 // The script engine: compiled script, playing voices, rate and tempo, and the
-// two rings through which the rest of the system talks to it. Its own
+// rings through which the rest of the system talks to it. Its own
 // variable scope holds the script's globals.
 class CEngine : public CNumericVariablesOwner, public CNumericVariablesState
 {
@@ -58,11 +63,16 @@ public:
     double GetPeriod(float frequency) const;
     int64_t GetCycleLength(double frequency) const;
 
-    // Command ring (two producers: audio and message thread; one consumer).
-    // Answers the command's id, or 0 when nothing was queued (ring full, or a
-    // name longer than kCommandNameLength).
+    // Command ring of the host (two producers: audio and message thread; one
+    // consumer). Answers the command's id, or 0 when nothing was queued (ring
+    // full, or a name longer than kCommandNameLength).
     int32_t PushCommand(int type, const char* text, int voiceId, int noteOrController,
                         int velocityOrValue);
+    // A start the script makes (CMD_SPAWN_VOICE for a spawn item,
+    // CMD_START_VOICE for `run`), on the audio thread only; answers as
+    // PushCommand.
+    int32_t PushScriptStart(int type, const char* text);
+    // The oldest command of both rings: ids follow push order.
     bool PopCommand(ENGINE_COMMAND& out);
     // Message ring (both ends on the audio thread).
     void PushMessage(int kind, const char* text, int value);
@@ -123,6 +133,7 @@ public:
     CCallSites callSites; // the calls of named boxes, for redefinitions
     bool anyBoxShownInPanel = false;
     CRing<ENGINE_COMMAND, kCommandRingSize, CSpinLock> commands;
+    CRing<ENGINE_COMMAND, kScriptStartRingSize, CNoLock> scriptStarts;
     CRing<ENGINE_MESSAGE, kMessageRingSize, CNoLock> messages;
     int32_t sampleRate;
     float beatsPerMinute = 120.0f;
@@ -144,6 +155,7 @@ public:
     mutable std::mutex noteBindingsLock;
 
 private:
+    bool AnyCommandWaiting() const { return commands.Count() > 0 || scriptStarts.Count() > 0; }
     void ExecuteCommand(ENGINE_COMMAND& command);
     // The rest of RenderSample beyond its quick case, after the first `done`
     // voices (quick, their sum in mix): waiting voices, voices the quick

@@ -22,6 +22,15 @@ int32_t TakeCommandId()
     return id;
 }
 
+bool IsEarlierCommandId(int32_t earlier, int32_t later)
+{
+    constexpr int64_t kIdRange = int64_t{INT32_MAX} - kFirstCommandId + 1;
+    int64_t distance = int64_t{later} - earlier;
+    if (distance < 0)
+        distance += kIdRange;
+    return distance > 0 && distance < kIdRange / 2;
+}
+
 bool ENGINE_COMMAND::CarriesName(int32_t commandType)
 {
     return commandType != CMD_COMPILE && commandType != CMD_RELEASE_VOICE &&

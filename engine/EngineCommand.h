@@ -26,6 +26,9 @@ constexpr int kCommandNameLength = 31;
 // never reset, never 0. Past the int32 range it wraps back to 16384.
 extern std::atomic<int32_t> nextCommandId;
 int32_t TakeCommandId();
+// Whether the command of id `earlier` was queued before that of id `later`,
+// across the wrap: two queued commands are never half the id range apart.
+bool IsEarlierCommandId(int32_t earlier, int32_t later);
 
 // One entry of the command ring. Owns its text.
 struct ENGINE_COMMAND

@@ -65,6 +65,13 @@ public:
             delete[] text;
     }
 
+    // The oldest entry, or null when none waits. For the consumer only:
+    // the entry stays put until its own Pop or Clear.
+    const ENTRY* Front() const
+    {
+        return count.load(std::memory_order_acquire) > 0 ? &entries[read] : nullptr;
+    }
+
     int32_t Count() const { return count.load(std::memory_order_acquire); }
     // Raw slots, as the tests inspect them.
     const ENTRY& At(int32_t slot) const { return entries[slot]; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine's libFuzzer target (clang, AddressSanitizer + UBSan) in
 # build/fuzz and runs it. Fails on the first crash, sanitizer report, leak,
-# non-finite sample, time-out or memory blow-up.
+# non-finite sample, time-out, memory blow-up, sustained render overload,
+# over-long compile, or host command that does not get through.
 #
 #   bash scripts/fuzz.sh [SECONDS [WORKERS]]    default: 120 s, one worker per core
 #
@@ -18,12 +19,14 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRAMBOLD_WITH_PLUGIN=OFF -DBRA
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j "$workers" --target brambold_fuzz
 
-# Seeds from the script fixtures and the built-in lessons and presets,
-# prefixed by their folder so that equal names cannot collide.
+# Seeds from the script fixtures, the built-in lessons and presets, and the
+# fuzz target's own inputs (control programs and hostile shapes), prefixed by
+# their folder so that equal names cannot collide.
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/corpus" "$build/findings"
-for file in tests/scripts/*/*.bmb plugin/docs/lessons/*.bmb plugin/docs/presets/*.bmb; do
+for file in tests/scripts/*/*.bmb plugin/docs/lessons/*.bmb plugin/docs/presets/*.bmb \
+    tests/fuzz/seeds/*; do
     cp "$file" "$seeds/$(basename "$(dirname "$file")")-$(basename "$file")"
 done
 
@@ -31,7 +34,8 @@ done
 # even at the engine's work budget: 60 s means work without bound. Fork mode would skip time-outs and memory blow-ups; here they fail.
 # It would also drop a failing seed or corpus entry without notice, so the
 # first pass replays them all in one process.
-options=(-timeout=60 -rss_limit_mb=2048 -dict=tests/fuzz/brambold.dict
+# Scripts up to 64 KB: long texts are where compiles blow up.
+options=(-timeout=60 -rss_limit_mb=2048 -max_len=65536 -dict=tests/fuzz/brambold.dict
     -artifact_prefix="$build/findings/")
 set +e
 {

@@ -198,7 +198,7 @@ bool RunCommand(PARSE_CONTEXT& context)
     // A cut name would start some other box, or none.
     if (std::strlen(name) > static_cast<size_t>(kCommandNameLength))
         return context.Fail("ERROR: box text too long for run\n");
-    context.engine->PushCommand(CMD_START_VOICE, name, 0, 0, 0);
+    context.engine->PushScriptStart(CMD_START_VOICE, name);
     return true;
 }
 

@@ -32,7 +32,7 @@ void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOI
     case ITEM_SPAWN:
     {
         const char* text = item.value.GetText();
-        engine->PushCommand(CMD_SPAWN_VOICE, text != nullptr ? text : "", 0, 0, 0);
+        engine->PushScriptStart(CMD_SPAWN_VOICE, text != nullptr ? text : "");
         break;
     }
     case ITEM_FADEOUT:

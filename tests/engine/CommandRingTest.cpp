@@ -192,6 +192,89 @@ TEST(CommandIds, RefusedPushTakesNoId)
     EXPECT_EQ(nextCommandId.load(), before);
 }
 
+enum RING_SIDE
+{
+    HOST,
+    SCRIPT,
+};
+
+struct DrainOrderCase
+{
+    const char* label;
+    int32_t firstId;
+    std::vector<RING_SIDE> pushes;
+};
+
+class DrainOrder : public ::testing::TestWithParam<DrainOrderCase>
+{
+};
+
+// The script's starts wait in a ring of their own, yet the drain takes every
+// command in the order it was pushed, also where the ids wrap.
+TEST_P(DrainOrder, PopTakesBothRingsInPushOrder)
+{
+    const DrainOrderCase& c = GetParam();
+    SavedCommandId saved;
+    CEngine engine(48000);
+    nextCommandId.store(c.firstId);
+    std::vector<int32_t> pushed;
+    for (size_t i = 0; i < c.pushes.size(); ++i)
+    {
+        const std::string name = std::to_string(i);
+        pushed.push_back(c.pushes[i] == HOST
+                             ? engine.PushCommand(CMD_START_VOICE, name.c_str(), 0, 60, 127)
+                             : engine.PushScriptStart(CMD_SPAWN_VOICE, name.c_str()));
+        ASSERT_NE(pushed.back(), 0);
+    }
+
+    ENGINE_COMMAND out;
+    for (size_t i = 0; i < pushed.size(); ++i)
+    {
+        ASSERT_TRUE(engine.PopCommand(out));
+        EXPECT_EQ(out.id, pushed[i]);
+        EXPECT_EQ(std::string(out.name), std::to_string(i));
+        EXPECT_EQ(out.type, c.pushes[i] == HOST ? CMD_START_VOICE : CMD_SPAWN_VOICE);
+    }
+    EXPECT_FALSE(engine.PopCommand(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pushes, DrainOrder,
+    ::testing::Values(
+        DrainOrderCase{"HostFirst", 20000, {HOST, SCRIPT, HOST, SCRIPT, SCRIPT, HOST}},
+        DrainOrderCase{"ScriptFirst", 20000, {SCRIPT, HOST, HOST, SCRIPT}},
+        DrainOrderCase{"OneRingOnly", 20000, {SCRIPT, SCRIPT, SCRIPT}},
+        DrainOrderCase{
+            "AcrossTheIdWrap", INT32_MAX - 2, {HOST, SCRIPT, HOST, SCRIPT, HOST, SCRIPT}},
+        DrainOrderCase{
+            "ScriptBeforeTheWrapHostAfter", INT32_MAX - 1, {SCRIPT, SCRIPT, HOST, SCRIPT}}),
+    [](const ::testing::TestParamInfo<DrainOrderCase>& param)
+    { return std::string(param.param.label); });
+
+// The script's starts have 64 slots of their own: when they are full its
+// next start is lost, and the host's ring still takes all of its 64.
+TEST(CommandRing, FullScriptRingLeavesTheHostRingOpen)
+{
+    CEngine engine(48000);
+    EXPECT_EQ(engine.PushScriptStart(CMD_START_VOICE, std::string(40, 'n').c_str()), 0);
+    EXPECT_EQ(engine.scriptStarts.Count(), 0) << "a name that does not fit is refused";
+    for (int i = 0; i < kScriptStartRingSize; ++i)
+        ASSERT_NE(engine.PushScriptStart(CMD_SPAWN_VOICE, "[spawn]"), 0);
+    const int32_t before = nextCommandId.load();
+    EXPECT_EQ(engine.PushScriptStart(CMD_SPAWN_VOICE, "[spawn]"), 0);
+    EXPECT_EQ(nextCommandId.load(), before) << "a refused start takes no id";
+
+    for (int i = 0; i < kCommandRingSize; ++i)
+        EXPECT_NE(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 0);
+    EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 0);
+
+    testing::internal::CaptureStdout();
+    engine.Reset();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(engine.commands.Count(), 0);
+    EXPECT_EQ(engine.scriptStarts.Count(), 0);
+}
+
 // Two producers (audio and message thread) and one consumer. Every push must
 // get a slot and an id of its own, and an entry is seen only once complete:
 // ids come out in rising order, each producer's commands in its own order,

@@ -1,9 +1,10 @@
 // libFuzzer target: one engine per input, driven the way the plug-in drives it.
 //
 // Input layout: the script, then optionally a NUL byte and a control program.
-// The script is compiled first; then the control program runs, one operation
-// per byte, each reading its operands from the bytes after it (missing bytes
-// read as 0). An input without a NUL (every seed) runs kDefaultProgram.
+// The script may hold several scripts separated by form feeds ('\f'); the
+// first is compiled first. Then the control program runs, one operation per
+// byte, each reading its operands from the bytes after it (missing bytes read
+// as 0). An input without a NUL (every seed) runs kDefaultProgram.
 //
 //   op % kOperationCount   operands             what the host would do
 //   0 note on              note, velocity       MIDI key through the midikey bindings
@@ -14,21 +15,31 @@
 //   4 start text           box, count, text     run("box:arg:arg"): count % 4 arguments,
 //                                               argument i is kArgumentTexts[text + i]
 //   5 render               n                    (n + 1) * 4 samples, then read the messages
-//   6 recompile            cut                  cut < 128: the whole script again;
-//                                               else a prefix of it (editing half-way)
+//   6 recompile            cut                  cut < 128: script cut % (number of scripts);
+//                                               else a prefix of the first (editing half-way)
 //   7 reset                -                    the editor's reset
 //   8 voice command        kind, voice          kill all, release all, kill or release
 //                                               a started voice, print instances
 //   9 tempo                index                host tempo from kTempos
 //   10 sample rate         index                host rate from kSampleRates
+//   11 edited recompile    shift, line          the first script with every digit raised
+//                                               by shift (mod 10) and line `line` left out
+//   12 crowd               box, n               (n + 1) * 16 notes of one box, as fast as
+//                                               the ring takes them
+//   13 checked command     kind, voice          compile, reset, kill all, release or note
+//                                               on, which must get through within
+//                                               kCommandWaitSamples and do what it says
 //
 // After the program, 256 more samples let the voices play on. A run renders
 // at most kMaxSamples samples in all and compiles at most kMaxCompiles times.
-// Every sample must be finite, else the run aborts.
-// Standard output (compile messages, print items) goes to /dev/null.
+// Every sample must be finite, rendering must keep up with real time and no
+// compile may hold the audio thread too long (COverloadWatch); else the run
+// aborts. Standard output (compile messages, print items) goes to /dev/null.
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +50,11 @@
 #include <string>
 #include <vector>
 
-#include "model/Box.h"
 #include "Engine.h"
 #include "EngineMessage.h"
+#include "OverloadWatch.h"
+#include "model/Box.h"
+#include "runtime/Voice.h"
 
 namespace
 {
@@ -52,7 +65,14 @@ namespace
 constexpr int kMaxSamples = 2048;
 // Compiles dominate a run's cost; a few are enough to meet redefinitions.
 constexpr int kMaxCompiles = 6;
-constexpr int kOperationCount = 11;
+constexpr int kOperationCount = 14;
+// Notes one run may start through crowds: thousands of voices at once, and
+// still a run of seconds under the sanitizers.
+constexpr int kMaxCrowdNotes = 8192;
+// A host command waits behind at most the commands queued before it, 64 of
+// the host's and 64 of the script's; even when each of those spends a whole
+// sample's work it is through long before this.
+constexpr int kCommandWaitSamples = 256;
 // The plug-in compiles on the host's audio thread, whose stack may be small;
 // the engine must survive 1 MB. AddressSanitizer's frames are about three
 // times the size of a release build's (measured on nested boxes).
@@ -71,11 +91,17 @@ const char* const kArgumentTexts[] = {
     "#60", "@440", "~1", "!2", "-12", "1.2.3", "%",   "99999999999",
 };
 
-const float kTempos[] = {120.0f, 60.0f, 240.0f, 1.0f, 999.0f, 33.3f, 0.5f, 480.0f};
-const int kSampleRates[] = {48000, 44100, 96000, 8000, 192000, 22050, 11025, 1000};
+// What hosts send, the odd ones included: a play head may report 0.
+const float kTempos[] = {120.0f, 60.0f,  240.0f, 1.0f,  999.0f, 33.3f,
+                         0.5f,   480.0f, 0.0f,   1e-4f, 1e7f,   -120.0f};
+// The processor's rate before prepareToPlay is 0.
+const int kSampleRates[] = {48000, 44100, 96000, 8000, 192000, 22050,   11025,
+                            1000,  0,     1,     7,    384000, INT_MAX, 2000000};
 
 // Key 60 on and off around a trigger and a start of the first boxes, a
-// recompile while they play, a reset, and more notes after it.
+// recompile while they play, a reset, and more notes after it; then an
+// edited recompile, a crowd of notes, and a stop and a compile that must get
+// through.
 // clang-format off
 const uint8_t kDefaultProgram[] = {
     0, 60, 100,         // note on C4
@@ -96,12 +122,26 @@ const uint8_t kDefaultProgram[] = {
     6, 0,               // compile again
     0, 64, 90,
     5, 127,
+    11, 3, 255,         // the script with its numbers changed
+    12, 0, 15,          // 256 notes of the first box
+    5, 15,
+    13, 2, 0,           // a stop that must get through
+    13, 0, 0,           // and a compile
 };
 // clang-format on
 
 template <typename T, size_t N> const T& Pick(const T (&table)[N], size_t index)
 {
     return table[index % N];
+}
+
+// The watch is calibrated once per process, before the first run.
+COverloadWatch watch;
+
+void Fail(const char* what, int32_t id)
+{
+    std::fprintf(stderr, "brambold_fuzz: %s (command %d)\n", what, id);
+    std::abort();
 }
 
 class CFuzzRun
@@ -111,7 +151,15 @@ public:
     {
         const auto* separator = static_cast<const uint8_t*>(std::memchr(data, 0, size));
         const size_t scriptSize = separator != nullptr ? size_t(separator - data) : size;
-        script.assign(reinterpret_cast<const char*>(data), scriptSize);
+        const std::string text(reinterpret_cast<const char*>(data), scriptSize);
+        for (size_t begin = 0;;)
+        {
+            const size_t end = text.find('\f', begin);
+            scripts.push_back(text.substr(begin, end - begin));
+            if (end == std::string::npos)
+                break;
+            begin = end + 1;
+        }
         if (separator != nullptr)
             control.assign(separator + 1, data + size);
         else
@@ -122,7 +170,7 @@ public:
 
     void Run()
     {
-        Compile(script);
+        Compile(scripts[0]);
         while (cursor < control.size() && samplesLeft > 0)
             Execute(Next());
         Render(256);
@@ -164,7 +212,9 @@ private:
         case 6:
         {
             const uint8_t cut = Next();
-            Compile(cut < 128 ? script : script.substr(0, script.size() * (cut - 128) / 128));
+            const std::string& first = scripts[0];
+            Compile(cut < 128 ? scripts[cut % scripts.size()]
+                              : first.substr(0, first.size() * (cut - 128) / 128));
             break;
         }
         case 7:
@@ -176,8 +226,21 @@ private:
         case 9:
             engine.SetBeatsPerMinute(Pick(kTempos, Next()));
             break;
-        default:
+        case 10:
             engine.SetSampleRate(Pick(kSampleRates, Next()));
+            break;
+        case 11:
+        {
+            const uint8_t shift = Next();
+            const uint8_t line = Next();
+            Compile(Edited(shift, line));
+            break;
+        }
+        case 12:
+            Crowd();
+            break;
+        default:
+            CheckedCommand();
             break;
         }
     }
@@ -242,7 +305,7 @@ private:
     {
         const uint8_t kind = Next() % 5;
         const uint8_t pick = Next();
-        const int32_t id = started.empty() ? 0 : started[pick % started.size()].id;
+        const int32_t id = PickStarted(pick);
         switch (kind)
         {
         case 0:
@@ -263,34 +326,184 @@ private:
         }
     }
 
+    int32_t PickStarted(uint8_t pick) const
+    {
+        return started.empty() ? 0 : started[pick % started.size()].id;
+    }
+
+    // The first script as a user edits it while it plays: other numbers
+    // (durations, maxinst, notes) and one line gone, so boxes change shape
+    // and group under their old names.
+    std::string Edited(uint8_t shift, uint8_t line) const
+    {
+        std::string text;
+        size_t lineIndex = 0;
+        for (const char c : scripts[0])
+        {
+            if (lineIndex != line)
+                text += c >= '0' && c <= '9' ? static_cast<char>('0' + (c - '0' + shift) % 10) : c;
+            if (c == '\n')
+                ++lineIndex;
+        }
+        return text;
+    }
+
+    // Notes of one box as fast as the host's ring takes them: thousands of
+    // voices when the box lasts.
+    void Crowd()
+    {
+        const std::string name = BoxName(Next());
+        const int count = (Next() + 1) * 16;
+        for (int i = 0; i < count && crowdNotes < kMaxCrowdNotes && samplesLeft > 0; ++i)
+        {
+            const int note = i & 127;
+            const int32_t id = engine.PushCommand(CMD_START_VOICE, name.c_str(), 0, note, 100);
+            if (id == 0)
+            {
+                Render(1);
+                continue;
+            }
+            ++crowdNotes;
+            started.push_back({id, note});
+        }
+    }
+
+    // A command of the user's that must get through whatever the script
+    // floods the engine with, and then must have done its work.
+    void CheckedCommand()
+    {
+        const uint8_t kind = Next() % 5;
+        const int32_t voice = PickStarted(Next());
+        // A name the push refuses (too long) starts nothing, checked or not.
+        const std::string box = BoxName(0);
+        if (samplesLeft < 2 * kCommandWaitSamples || (kind == 0 && compiles >= kMaxCompiles) ||
+            (kind == 4 && box.size() > static_cast<size_t>(kCommandNameLength)))
+            return;
+        // Commands the program queued before may fill the ring: they drain.
+        for (int i = 0; engine.commands.Count() >= kCommandRingSize; ++i)
+        {
+            if (i == kCommandWaitSamples)
+                Fail("the host's ring stayed full", 0);
+            Render(1);
+        }
+        int32_t id = 0;
+        switch (kind)
+        {
+        case 0:
+            id = PushCompile(scripts[0]);
+            break;
+        case 1:
+            engine.SetBeatsPerMinute(77.0f); // the reset sets it back
+            id = engine.PushCommand(CMD_RESET, "", 0, 0, 0);
+            break;
+        case 2:
+            id = engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+            break;
+        case 3:
+            id = engine.PushCommand(CMD_RELEASE_VOICE, "", voice, 0, 0);
+            break;
+        default:
+            id = engine.PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 100);
+            break;
+        }
+        if (id == 0)
+            Fail("the host's ring refused a command with room for it", 0);
+        for (int i = 0; !Taken(id); ++i)
+        {
+            if (i == kCommandWaitSamples)
+                Fail("a host command did not get through", id);
+            Render(1);
+        }
+        // Nothing the script queued after the command may undo it.
+        if (kind == 1 && !(engine.boxes.empty() && engine.voices.empty() &&
+                           engine.noteBindings.empty() && engine.beatsPerMinute == 120.0f))
+            Fail("the engine is not reset after a reset", id);
+        if (kind == 2)
+            for (const CVoice* left : engine.voices)
+                if (IsEarlierCommandId(left->context.voiceId, id))
+                    Fail("a voice outlived a kill-all", id);
+        if (kind == 3)
+            if (const CVoice* released = engine.FindVoice(voice))
+                if (released->context.released == 0)
+                    Fail("a released voice is not released", id);
+    }
+
+    // Whether the drain has taken the host command of that id.
+    bool Taken(int32_t id) const
+    {
+        const ENGINE_COMMAND* front = engine.commands.Front();
+        return front == nullptr || IsEarlierCommandId(id, front->id);
+    }
+
     // The compile runs inside the next sample, as in the plug-in.
     void Compile(const std::string& text)
     {
         if (compiles >= kMaxCompiles)
             return;
-        ++compiles;
-        engine.PushCommand(CMD_COMPILE, text.c_str(), 0, 0, 0);
+        PushCompile(text);
         Render(1);
+    }
+
+    int32_t PushCompile(const std::string& text)
+    {
+        ++compiles;
+        const int32_t id = engine.PushCommand(CMD_COMPILE, text.c_str(), 0, 0, 0);
+        if (id != 0)
+            queuedCompiles.push_back(id);
+        return id;
     }
 
     void Render(int count)
     {
-        for (int i = 0; i < count && samplesLeft > 0; ++i, --samplesLeft)
+        count = std::min(count, samplesLeft);
+        while (count > 0)
         {
-            float sample = 0.0f;
-            engine.RenderSample(sample);
-            if (!std::isfinite(sample))
-            {
-                std::fprintf(stderr, "brambold_fuzz: sample %d of the run is %g\n",
-                             kMaxSamples - samplesLeft, static_cast<double>(sample));
-                std::abort();
-            }
+            // A sample that may run a compile is timed alone: the compile is
+            // held to its own bound, and its time is no rendering.
+            const bool compiling = !queuedCompiles.empty();
+            const int batch = compiling ? 1 : count;
+            const double start = COverloadWatch::ThreadSeconds();
+            for (int i = 0; i < batch; ++i)
+                RenderOne();
+            const double seconds = COverloadWatch::ThreadSeconds() - start;
+            const int32_t compiled = compiling ? TakeCompiled() : 0;
+            if (compiled > 0)
+                watch.CheckCompiles(seconds, compiled);
+            else
+                watch.AddRender(seconds, batch);
+            count -= batch;
         }
         // The processor reads the message ring once per block.
         ENGINE_MESSAGE message;
         while (engine.PopMessage(message))
         {
         }
+    }
+
+    void RenderOne()
+    {
+        float sample = 0.0f;
+        engine.RenderSample(sample);
+        --samplesLeft;
+        if (!std::isfinite(sample))
+        {
+            std::fprintf(stderr, "brambold_fuzz: sample %d of the run is %g\n",
+                         kMaxSamples - samplesLeft, static_cast<double>(sample));
+            std::abort();
+        }
+    }
+
+    // The queued compiles the drain has taken (run, or discarded by a
+    // reset), forgotten.
+    int32_t TakeCompiled()
+    {
+        int32_t taken = 0;
+        while (!queuedCompiles.empty() && Taken(queuedCompiles.front()))
+        {
+            queuedCompiles.erase(queuedCompiles.begin());
+            ++taken;
+        }
+        return taken;
     }
 
     struct STARTED
@@ -300,11 +513,13 @@ private:
     };
 
     CEngine engine;
-    std::string script;
+    std::vector<std::string> scripts;
     std::vector<uint8_t> control;
     size_t cursor = 0;
     int samplesLeft = kMaxSamples;
     int compiles = 0;
+    int crowdNotes = 0;
+    std::vector<int32_t> queuedCompiles;
     std::vector<STARTED> started;
 };
 
@@ -322,6 +537,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     stack.rlim_cur = kStackBytes;
     if (setrlimit(RLIMIT_STACK, &stack) != 0)
         std::abort();
+    watch.Calibrate();
     return 0;
 }
 

@@ -288,10 +288,10 @@ TEST(Interpreter, SpawnQueuesAStartThatNamesNoBox)
     CEngineHarness h("b = { spawn `99` }");
     h.Start("b");
     h.Render(1);
-    ASSERT_EQ(h.engine.commands.Count(), 1);
-    const int slot = h.engine.commands.ReadIndex();
-    EXPECT_EQ(h.engine.commands.At(slot).type, CMD_SPAWN_VOICE);
-    EXPECT_STREQ(h.engine.commands.At(slot).name, "[spawn]");
+    ASSERT_EQ(h.engine.scriptStarts.Count(), 1);
+    const int slot = h.engine.scriptStarts.ReadIndex();
+    EXPECT_EQ(h.engine.scriptStarts.At(slot).type, CMD_SPAWN_VOICE);
+    EXPECT_STREQ(h.engine.scriptStarts.At(slot).name, "[spawn]");
 
     testing::internal::CaptureStdout();
     h.Render(1);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// Fails the fuzz run when the engine renders slower than real time for a
+// sustained stretch, or when one compile takes longer than the host can wait.
+// Both are judged in this very build: a reference workload is timed at start
+// on the thread's CPU clock (which other processes' load does not inflate),
+// and what the optimised build needs for it is known, so the sanitizers'
+// slowdown cancels out.
+class COverloadWatch
+{
+public:
+    // Times the reference workloads; call once per process.
+    void Calibrate();
+
+    // Rendering that ran no compile: CPU seconds for that many samples.
+    // Every window of kWindowSamples or more is checked as it closes.
+    void AddRender(double seconds, int32_t samples);
+    // A sample in which compiles ran: their CPU seconds, the sample's
+    // rendering included.
+    void CheckCompiles(double seconds, int32_t compiles) const;
+
+    // CPU time of the calling thread, in seconds.
+    static double ThreadSeconds();
+
+private:
+    // This build's time for each reference workload over the optimised
+    // build's: how much slower everything here runs.
+    double renderSlowdown = 1.0;
+    double compileSlowdown = 1.0;
+    double windowSeconds = 0.0;
+    int32_t windowSamples = 0;
+};
