@@ -9,55 +9,60 @@
 
 // --- Prices ---
 
-// A voice rendered by the quick path for one sample (2 to 3 ns, in a walk of
-// 30,000 voices).
-constexpr int32_t kPriceQuickVoiceSample = 4;
+// A voice rendered by the quick path for one sample: 19 to 23 ns in a walk
+// of 30,000 voices, whose records no cache holds (2 ns for a few dozen).
+constexpr int32_t kPriceQuickVoiceSample = 24;
 
-// An instance record rendered for one sample by the full path (4 to 6 ns a
-// record, three levels of two sequences).
-constexpr int32_t kPriceRecordSample = 8;
+// An instance record rendered for one sample by the full path: 12 to 16 ns
+// a record in 1,000 voices of three levels of two sequences.
+constexpr int32_t kPriceRecordSample = 16;
 
-// One non-sample item: its dispatch and step (2 ns), and each node of its
-// expression (1 to 2 ns a node of a long sum).
-constexpr int32_t kPriceItem = 4;
-constexpr int32_t kPriceNode = 3;
+// One non-sample item: its dispatch and step (2 to 8 ns), and each node of
+// its expression (3 to 4 ns a node of a 201-node sum).
+constexpr int32_t kPriceItem = 10;
+constexpr int32_t kPriceNode = 4;
 
-// A remainder node: fmod of a huge value by a tiny one loops over the
-// exponent (some 250 ns).
-constexpr int32_t kPriceRemainderNode = 400;
+// A remainder node: fmod of a huge value by a denormal loops over the
+// exponents (140 to 275 ns for 3.4e38 by 1e-42).
+constexpr int32_t kPriceRemainderNode = 300;
 
-// A printed line (a print, a full-stack warning): the formatting and the
-// write (some 300 ns), and each character (4 ns; 46 for a print of the
-// largest float).
-constexpr int32_t kPricePrint = 500;
-constexpr int32_t kPricePrintedCharacter = 8;
+// A printed line (a print, a full-stack warning), and each character of a
+// printed value: 160 to 200 ns for "1.000000", 760 to 1,050 ns for the 46
+// characters of the largest float (whose formatting is most of it), written
+// to a file.
+constexpr int32_t kPricePrint = 200;
+constexpr int32_t kPricePrintedCharacter = 25;
 
-// One instance record made: the record, its map nodes and its duration (some
-// 150 ns where the memory is warm, up to ten times that where it is fresh from
-// the system, as in a voice's first fan-out). Binding adds a unit per variable
-// of the record's scope.
-constexpr int32_t kPriceRecord = 1000;
+// One instance record made: the record, its map nodes and its duration,
+// 100 to 160 ns where the memory is warm; several times that where it is
+// fresh from the system, as in a voice's first fan-out, a burst the credit
+// carries. Binding adds a unit per variable of the record's scope.
+constexpr int32_t kPriceRecord = 500;
 
-// One instance record ended (some 60 ns).
-constexpr int32_t kPriceRecordEnd = 100;
+// One instance record ended: 130 to 190 ns a record in a kill of 60 voices
+// of 657 records.
+constexpr int32_t kPriceRecordEnd = 200;
 
-// A voice start, failed ones too: the header parse, the lookup, the voice and
-// its printed message when the header fails (some 1,000 ns).
-constexpr int32_t kPriceStart = 2000;
+// A voice start, failed ones too (the records it makes are priced apart):
+// 300 to 600 ns a start of a box of one sequence, 230 to 440 ns a start
+// whose header fails and prints its message.
+constexpr int32_t kPriceStart = 700;
 
-// One member box or instance that a start into a full maxinst group walks
-// (some 20 ns).
-constexpr int32_t kPriceGroupEntry = 30;
+// One member box or instance that a start into a full maxinst group walks:
+// 12 to 15 ns a member in a group of 20,000 boxes.
+constexpr int32_t kPriceGroupEntry = 15;
 
-// One voice visited by a command that finds a voice or walks them all.
-constexpr int32_t kPriceVoiceVisit = 2;
+// One voice visited by a command that finds a voice or walks them all: 8 ns a
+// voice in a release by id among 30,000 voices.
+constexpr int32_t kPriceVoiceVisit = 8;
 
 // --- Per-sample bounds ---
 
-// Per voice and sample: 256 prints of the longest value (about 1,000 units
-// each) fit with room, as do 256 remainders, so every limit of the language
-// (256 non-sample items per call, twelve levels, 256 stack values) comes
-// before this one. Real voices spend well under a thousand.
+// Per voice and sample: 256 prints of the longest value (1,364 units each,
+// 349,000 in all) fit with half as much again to spare, as do 256 remainders
+// (80,000), so every limit of the language (256 non-sample items per call,
+// twelve levels, 256 stack values) comes before this one. Real voices spend
+// a few hundred.
 constexpr int32_t kWorkPerVoice = 512 * 1024;
 
 // Per sample for the commands and voices together: once spent, the voices not

@@ -159,7 +159,8 @@ TEST(WorkBudget, StartsOverALimitAreRefused)
         const char* message;
     };
     const REFUSED_CASE cases[] = {
-        {"b = " + Repeat("{ @loop sqr(10) } ", 1000), 0, "stopped: too much work in one sample"},
+        {"b = " + Repeat("{ @loop sqr(10) } ", kWorkPerVoice / kPriceRecord), 0,
+         "stopped: too much work in one sample"},
         // As if other voices held all but one record: a voice of b needs two.
         {"b = { @loop sqr(10) }", kMaxRecordsPerEngine - 1,
          "stopped: more than 65536 box and sequence instances in all voices"},
