@@ -109,6 +109,7 @@ void PriceItems(benchmark::State& state, const std::string& items)
         state, 256.0,
         [&]
         {
+            engine->commands.Clear();
             engine->workCredit = kWorkCredit;
             engine->StartVoice("x", 1, 60, 1.0f, {});
             engine->sampleWorkLeft = kWorkPerEngine;
@@ -151,6 +152,14 @@ void Price_ItemPrintingTheLargest(benchmark::State& state)
     PriceItems(state, "print(%h)");
 }
 BENCHMARK(Price_ItemPrintingTheLargest)->Iterations(1);
+
+// A spawn pushes its start onto the command ring (64 of them; the rest find
+// it full).
+void Price_ItemSpawning(benchmark::State& state)
+{
+    PriceItems(state, "spawn");
+}
+BENCHMARK(Price_ItemSpawning)->Iterations(1);
 
 // Voice starts through the drain, per start: 32 of a box of one sequence, or
 // 32 failing ones whose header prints a message.

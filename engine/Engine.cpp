@@ -462,16 +462,34 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
     std::sort(meter.begin(), meter.end(),
               [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b)
               { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    // Thousands may go at once: past the first few, one line tells how many
+    // more, as a line each would cost more than the voices did. The messages
+    // are priced into the next sample (this one is settled).
+    int32_t stopped = 0;
     for (const auto& entry : meter)
     {
         if (voicesWork <= target)
             break;
         CVoice*& voice = voices[entry.second];
-        voice->context.Stop(STOP_SUSTAINED_WORK);
+        if (stopped < kStopMessagesPerSample)
+        {
+            sampleWorkLeft -= kPriceStop;
+            voice->context.Stop(STOP_SUSTAINED_WORK);
+        }
+        else
+            voice->context.StopQuietly(STOP_SUSTAINED_WORK);
+        ++stopped;
         voice->Kill();
         delete voice;
         voice = nullptr;
         voicesWork -= entry.first;
+    }
+    if (stopped > kStopMessagesPerSample)
+    {
+        sampleWorkLeft -= kPriceStop;
+        std::printf("WARNING: %d more voices stopped: the voices together did more work than "
+                    "real time allows\n",
+                    static_cast<int>(stopped - kStopMessagesPerSample));
     }
 }
 

@@ -22,6 +22,10 @@ constexpr int32_t kPriceRecordSample = 16;
 constexpr int32_t kPriceItem = 10;
 constexpr int32_t kPriceNode = 4;
 
+// A spawn: its push onto the command ring, 16 ns a spawn when most find the
+// ring full (the start is priced when it runs).
+constexpr int32_t kPriceSpawn = 30;
+
 // A remainder node: fmod of a huge value by a denormal loops over the
 // exponents (140 to 275 ns for 3.4e38 by 1e-42).
 constexpr int32_t kPriceRemainderNode = 300;
@@ -49,12 +53,21 @@ constexpr int32_t kPriceRecordEnd = 200;
 constexpr int32_t kPriceStart = 700;
 
 // One member box or instance that a start into a full maxinst group walks:
-// 12 to 15 ns a member in a group of 20,000 boxes.
-constexpr int32_t kPriceGroupEntry = 15;
+// 12 to 15 ns a member in a group of 20,000 boxes, more where other
+// processes share the caches.
+constexpr int32_t kPriceGroupEntry = 20;
+
+// A voice stopped by the sustained bound: its message, a printed line of
+// some 100 characters (the records it ends are priced as they end).
+constexpr int32_t kPriceStop = kPricePrint + 100 * kPricePrintedCharacter;
+
+// Voices stopped by the sustained bound in one sample that get a message of
+// their own; the rest share one line.
+constexpr int32_t kStopMessagesPerSample = 16;
 
 // One voice visited by a command that finds a voice or walks them all: 8 ns a
 // voice in a release by id among 30,000 voices.
-constexpr int32_t kPriceVoiceVisit = 8;
+constexpr int32_t kPriceVoiceVisit = 10;
 
 // --- Per-sample bounds ---
 

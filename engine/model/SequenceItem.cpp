@@ -9,7 +9,7 @@ void SEQUENCE_ITEM::PrepareWork()
 {
     // Past the per-voice budget the price no longer matters: the item stops
     // the voice either way.
-    int64_t price = kPriceItem;
+    int64_t price = type == ITEM_SPAWN ? kPriceSpawn : kPriceItem;
     if (expression != nullptr)
         price += expression->Price();
     work = static_cast<int32_t>(std::min<int64_t>(price, kWorkPerVoice + 1));

@@ -25,12 +25,21 @@ float VOICE_CONTEXT::Pop()
     return stack[top - 1];
 }
 
-void VOICE_CONTEXT::Stop(VOICE_STOP reason)
+void VOICE_CONTEXT::StopQuietly(VOICE_STOP reason)
 {
     workLeft = -1;
+    if (stop == STOP_NONE)
+        stop = reason;
+}
+
+void VOICE_CONTEXT::Stop(VOICE_STOP reason)
+{
     if (stop != STOP_NONE)
+    {
+        workLeft = -1;
         return;
-    stop = reason;
+    }
+    StopQuietly(reason);
     // Stops come while the voice renders or starts, when its root instance,
     // and so its box, is alive.
     const int id = static_cast<int>(voiceId);

@@ -44,6 +44,8 @@ struct VOICE_CONTEXT
     // Prints why (once) and makes every later Spend fail, so that the render
     // unwinds at once; the engine then kills the voice.
     void Stop(VOICE_STOP reason);
+    // Stop without the message, for a stop the caller reports.
+    void StopQuietly(VOICE_STOP reason);
     bool IsStopped() const { return stop != STOP_NONE; }
 
     CBox* rootBox = nullptr; // followed only by Stop, while the voice renders or starts

@@ -178,9 +178,9 @@ std::string GroupOfBoxes(int boxes)
 INSTANTIATE_TEST_SUITE_P(
     WorkBudget, SustainedWork,
     testing::Values(
-        // Every spawn names no box: a failed start, 256 of them a sample.
-        SUSTAINED_CASE{"FailedStartsFlooding", "f = { @loop sqr(10) } { @loop spawn }", "f", 1,
-                       2400},
+        // Every spawn names no box: a failed start, 100 of them a sample.
+        SUSTAINED_CASE{"FailedStartsFlooding", "f = { @loop " + Repeat("spawn ", 100) + "out(0) }",
+                       "f", 1, 2400},
         SUSTAINED_CASE{"PrintsOfTheLargestValue",
                        kExtremes + "p = { @loop " + Repeat("print(%h) ", 240) + "out(0) }", "p", 1,
                        2400, true,
