@@ -93,6 +93,13 @@ int64_t CEngine::GetSamplesPerBeat() const
     return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
 }
 
+int64_t CEngine::GetSampleRealTime() const
+{
+    const int64_t rate =
+        std::min(std::max(static_cast<int64_t>(sampleRate), kLowestPricedRate), kHighestPricedRate);
+    return kUnitsPerSecond / rate;
+}
+
 double CEngine::GetPeriod(float frequency) const
 {
     if (frequency < 0.001f)
@@ -321,9 +328,7 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
 
 bool CEngine::SettleSample(int64_t voicesWork)
 {
-    const int64_t rate =
-        std::min(std::max(static_cast<int64_t>(sampleRate), kLowestPricedRate), kHighestPricedRate);
-    const int64_t refill = kUnitsPerSecond / rate;
+    const int64_t refill = GetSampleRealTime();
     const int64_t work = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
                          endedRecords * kPriceRecordEnd;
     workCredit = std::min(workCredit + refill - work, kWorkCredit);
@@ -442,9 +447,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
     // milliseconds. A burst (voices starting their call trees, a kill of many
     // records) may put the credit in debt while the voices themselves fit:
     // then none is stopped.
-    const int64_t rate =
-        std::min(std::max(static_cast<int64_t>(sampleRate), kLowestPricedRate), kHighestPricedRate);
-    const int64_t target = kUnitsPerSecond / rate / 2;
+    const int64_t target = GetSampleRealTime() / 2;
     if (voicesWork <= target)
         return;
     const size_t count = voices.size();

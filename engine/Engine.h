@@ -56,6 +56,9 @@ public:
     void SetSampleRate(int rate) { sampleRate = rate; }
     void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
     int64_t GetSamplesPerBeat() const;
+    // Work units of one sample's real time, at the host's rate however the
+    // script set the engine's (WorkBudget.h).
+    int64_t GetSampleRealTime() const;
     double GetPeriod(float frequency) const;
     int64_t GetCycleLength(double frequency) const;
 

@@ -100,13 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr int kWindow = 480; // 10 ms at 48 kHz
 
-int64_t RealTimeOfASample(const CEngine& engine)
-{
-    const int64_t rate =
-        std::min(std::max(engine.GetSampleRate(), kLowestPricedRate), kHighestPricedRate);
-    return kUnitsPerSecond / rate;
-}
-
 struct SUSTAINED_CASE
 {
     const char* name;
@@ -132,7 +125,9 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
     const SUSTAINED_CASE& c = GetParam();
     CEngineHarness h("plain = { @loop out(1) }\n" + c.script);
     const int32_t plain = h.Start("plain");
-    const int64_t realTime = RealTimeOfASample(h.engine);
+    // The harness plays at no more than 48 kHz, as does any script that sets
+    // a rate of its own here.
+    const int64_t realTime = kUnitsPerSecond / kLowestPricedRate;
 
     std::vector<int64_t> work;
     int started = 0;
@@ -192,6 +187,16 @@ INSTANTIATE_TEST_SUITE_P(
         SUSTAINED_CASE{"SlowRemainders",
                        kExtremes + "r = { @loop " + Repeat("%a = %h \\ %d ", 250) + "out(0) }", "r",
                        1, 2400, true,
+                       [](CEngine& engine, int sample)
+                       {
+                           if (sample == 0)
+                               engine.PushCommand(CMD_START_VOICE, "x", 0, 60, 127);
+                       }},
+        // A sample is priced as at least 48 kHz: a rate of 1 gives no more time.
+        SUSTAINED_CASE{"SlowRemaindersAtARateOfOne",
+                       "samplerate(1)\n" + kExtremes + "r = { @loop " +
+                           Repeat("%a = %h \\ %d ", 250) + "out(0) }",
+                       "r", 1, 2400, true,
                        [](CEngine& engine, int sample)
                        {
                            if (sample == 0)
