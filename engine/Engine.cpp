@@ -328,7 +328,7 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
 
 bool CEngine::SettleSample(int64_t voicesWork)
 {
-    const int64_t refill = GetSampleRealTime();
+    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     const int64_t work = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
                          endedRecords * kPriceRecordEnd;
     workCredit = std::min(workCredit + refill - work, kWorkCredit);

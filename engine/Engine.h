@@ -138,8 +138,9 @@ public:
     // engine is in debt (WorkBudget.h).
     int64_t workCredit = kWorkCredit;
     // Voices the quick walk may render with nothing to count: those whose
-    // price fits a sample's real time while the credit is full, nothing was
-    // spent in the sample and no voice waits; 0 otherwise.
+    // price fits the credit's share of a sample's real time while the credit
+    // is full, nothing was spent in the sample and no voice waits; 0
+    // otherwise.
     size_t quickVoicesFree = 0;
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0;         // box and sequence instance records of all voices
@@ -163,8 +164,8 @@ private:
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
     // Takes the sample's work (the commands' and `voicesWork`) out of the
-    // credit and adds the sample's real time; answers whether the credit is
-    // in debt.
+    // credit and adds its share of the sample's real time; answers whether
+    // the credit is in debt.
     bool SettleSample(int64_t voicesWork);
     // Whether the drain may execute another command in this sample, `any`
     // telling whether one has run.

@@ -93,8 +93,12 @@ constexpr int64_t kUnitsPerSecond = 1000 * 1000 * 1000;
 constexpr int64_t kLowestPricedRate = 48000;
 constexpr int64_t kHighestPricedRate = 192000;
 
-// The credit: each sample adds its real time at the priced rate and takes out
-// its work. Bursts may spend up to 10 ms of work ahead; a script that keeps
+// The share of a sample's real time that the credit gains each sample: the
+// rest is left to the host, and to prices that run low on a busy machine.
+constexpr int64_t kRealTimePercent = 75;
+
+// The credit: each sample adds its share of real time at the priced rate and
+// takes out its work. Bursts may spend up to 10 ms of work ahead; a script that keeps
 // running over real time finds it in debt, and the heaviest voices are
 // stopped.
 constexpr int64_t kWorkCredit = 10 * 1000 * 1000;
