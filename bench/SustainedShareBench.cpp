@@ -1,7 +1,8 @@
 // How much of the engine's sustained bound real music uses: the priced work
 // of every 10 ms of audio as a share of its real time, for the demo song
 // (every voice it starts) and the render benchmark's W4 shape. Counters:
-//   worst_window   the largest share of any 10 ms (1: the bound itself);
+//   worst_window   the largest share of any 10 ms (the bound itself is
+//                  kRealTimePercent of real time);
 //   worst_sample   the largest share of one sample;
 //   seconds_per_s  measured seconds to render one second of audio, playing
 //                  normally;
@@ -47,6 +48,7 @@ void MeasureShare(benchmark::State& state, const std::string& script, const std:
                   int copies, int samples)
 {
     const int64_t realTime = kUnitsPerSecond / kRate;
+    const int64_t refill = realTime * kRealTimePercent / 100;
     for (auto _ : state)
     {
         // Priced: with the credit held half full every sample's work shows in
@@ -59,7 +61,7 @@ void MeasureShare(benchmark::State& state, const std::string& script, const std:
         {
             engine->workCredit = kWorkCredit / 2;
             engine->RenderSample(out);
-            work.push_back(kWorkCredit / 2 + realTime - engine->workCredit);
+            work.push_back(kWorkCredit / 2 + refill - engine->workCredit);
         }
         int64_t window = 0;
         int64_t worstWindow = 0;
