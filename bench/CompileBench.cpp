@@ -8,14 +8,32 @@
 // and `pending`, the redefinitions that waited for the voice. Each time
 // should grow about linearly with the script: doubling the count about
 // doubles it. Run with --benchmark_filter=Compile_.
+//
+// Compile_Hostile/<shape>/<KB> compiles one text of each hostile shape once
+// and reports compile_ms, cpu_ms (the processor time of the compile, page
+// faults included) and peak_MB, the rise of resident memory over the
+// compile; its label is the last message of the log. Target: under 250 ms
+// and 256 MB for every shape up to 1 MB of text. Run each shape in a process
+// of its own for a clean peak.
+//
+// Compile_Documents compiles every built-in lesson and preset into a fresh
+// engine: the cost that must not grow, best compared under callgrind.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Engine.h"
+#include "PeakMemory.h"
+#include "support/HostileTexts.h"
 #include "support/RepeatText.h"
 
 namespace
@@ -30,17 +48,22 @@ template <typename ACTION> double Milliseconds(ACTION action)
         .count();
 }
 
-// False when the compile log does not end in success.
-bool Compile(CEngine& engine, const std::string& script)
+std::string CompileLog(CEngine& engine, const std::string& script)
 {
-    engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
+    engine.PushCommand(CMD_COMPILE, script.c_str(), 1, 0, 0);
     engine.ProcessCommands();
     std::string log;
     ENGINE_MESSAGE message;
     while (engine.PopMessage(message))
         if (message.kind == MSG_REPLY)
             log = message.text;
-    return log.find("Compilation successful") != std::string::npos;
+    return log;
+}
+
+// False when the compile log does not end in success.
+bool Compile(CEngine& engine, const std::string& script)
+{
+    return CompileLog(engine, script).find("Compilation successful") != std::string::npos;
 }
 
 void RenderSamples(CEngine& engine, int count)
@@ -85,9 +108,9 @@ void Compile_NestedBoxes(benchmark::State& state)
     CompileTwice(state, "p = { " + Repeat("{} ", static_cast<int>(state.range(0))) + "}");
 }
 BENCHMARK(Compile_NestedBoxes)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -126,8 +149,8 @@ void Compile_RedefinedCallee(benchmark::State& state)
     CompileTwice(state, script + Repeat("a = { }\n", static_cast<int>(state.range(0))));
 }
 BENCHMARK(Compile_RedefinedCallee)
-    ->Arg(10000)
-    ->Arg(20000)
+    ->Arg(8000)
+    ->Arg(16000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -145,4 +168,118 @@ BENCHMARK(Compile_LimitedBoxes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// This thread's processor time: on a busy machine the wall time of a compile
+// also counts the time others had the core.
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void CompileHostile(benchmark::State& state, const std::string& script)
+{
+    for (auto _ : state)
+    {
+        auto engine = std::make_unique<CEngine>(kRate);
+        engine->PushCommand(CMD_COMPILE, script.c_str(), 1, 0, 0);
+        ResetPeakMemory();
+        const double before = ResidentMegabytes();
+        const double cpuBefore = ThreadCpuMilliseconds();
+        state.counters["compile_ms"] = Milliseconds([&] { engine->ProcessCommands(); });
+        state.counters["cpu_ms"] = ThreadCpuMilliseconds() - cpuBefore;
+        state.counters["peak_MB"] = PeakMemoryMegabytes() - before;
+        ENGINE_MESSAGE message;
+        std::string log;
+        while (engine->PopMessage(message))
+            if (message.kind == MSG_REPLY)
+                log = message.text;
+        const size_t lastLine = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+        state.SetLabel(log.substr(lastLine == std::string::npos ? 0 : lastLine + 1));
+        state.counters["free_ms"] = Milliseconds([&] { engine.reset(); });
+    }
+}
+
+// Squash blow-ups at the sizes first reported: a call as wide as the
+// stack, and wider, squashed as many times; a long parameter squashed.
+void Compile_SquashWideCall(benchmark::State& state)
+{
+    CompileHostile(
+        state, SquashWideCall(static_cast<int>(state.range(0)), static_cast<int>(state.range(0))));
+}
+BENCHMARK(Compile_SquashWideCall)
+    ->Arg(256)
+    ->Arg(2200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void Compile_SquashLongParameter(benchmark::State& state)
+{
+    CompileHostile(state, SquashLongParameter(static_cast<int>(state.range(0)),
+                                              static_cast<int>(state.range(0))));
+}
+BENCHMARK(Compile_SquashLongParameter)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+const bool hostileRegistered = []
+{
+    for (const int kilobytes : {64, 1024, 2048})
+    {
+        for (const HOSTILE_TEXT& text : HostileTexts())
+        {
+            std::string name =
+                std::string("Compile_Hostile/") + text.name + "/" + std::to_string(kilobytes);
+            for (char& c : name)
+                c = c == ' ' ? '_' : c;
+            const auto build = text.script;
+            const size_t bytes = static_cast<size_t>(kilobytes) * 1024;
+            benchmark::RegisterBenchmark(name.c_str(), [build, bytes](benchmark::State& state)
+                                         { CompileHostile(state, build(bytes)); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+std::vector<std::string> BuiltInDocuments()
+{
+    std::vector<std::string> texts;
+    for (const char* folder : {"lessons", "presets"})
+    {
+        const std::filesystem::path path =
+            std::filesystem::path(BRAMBOLD_SOURCE_DIR) / "plugin" / "docs" / folder;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            if (entry.path().extension() == ".bmb")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+        {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            texts.push_back(text.str());
+        }
+    }
+    return texts;
+}
+
+void Compile_Documents(benchmark::State& state)
+{
+    const std::vector<std::string> documents = BuiltInDocuments();
+    for (auto _ : state)
+    {
+        for (const std::string& document : documents)
+        {
+            CEngine engine(kRate);
+            if (!Compile(engine, document))
+                state.SkipWithError("a document did not compile");
+        }
+    }
+}
+BENCHMARK(Compile_Documents)->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace

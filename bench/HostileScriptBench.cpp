@@ -18,12 +18,12 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Engine.h"
+#include "PeakMemory.h"
 #include "support/HostileScripts.h"
 
 namespace
@@ -31,22 +31,6 @@ namespace
 constexpr int kRate = 48000;
 constexpr int kSamples = kRate;
 constexpr double kMaxSeconds = 10.0;
-
-// Resident memory high-water mark; writing 5 to clear_refs resets it.
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakMemoryMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
 
 double ThreadSeconds()
 {

@@ -702,8 +702,14 @@ void CEngine::SwapPendingBox(CBox* oldBox)
     CBox* newBox = PromotePendingBox(oldBox);
     if (newBox == nullptr)
         return;
-    callSites.Relink(oldBox, newBox);
+    RelinkCalls(oldBox, newBox);
     delete oldBox;
+}
+
+void CEngine::RelinkCalls(const CBox* oldBox, CBox* newBox)
+{
+    for (CBox* caller : callSites.CallingBoxes(oldBox))
+        caller->RebindCalls(oldBox, newBox);
 }
 
 CBox* CEngine::PromotePendingBox(const CBox* oldBox)
@@ -725,7 +731,7 @@ void CEngine::RetireReplacedBoxes()
     // replacements gave it.
     const bool shown = anyBoxShownInPanel;
     for (CBox* oldBox : replacedBoxes)
-        callSites.Relink(oldBox, FindBox(oldBox->name));
+        RelinkCalls(oldBox, FindBox(oldBox->name));
     for (CBox* oldBox : replacedBoxes)
         delete oldBox;
     replacedBoxes.clear();

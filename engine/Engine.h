@@ -183,6 +183,9 @@ private:
     // Puts the redefinition waiting for oldBox's name in its place; null
     // when none waits.
     CBox* PromotePendingBox(const CBox* oldBox);
+    // Points every call of oldBox, in whichever box, at newBox: only the
+    // boxes that call it are visited.
+    void RelinkCalls(const CBox* oldBox, CBox* newBox);
 
     // Boxes in boxes that carry the panel mark: unregistering a box needs
     // to know whether any is left.

@@ -45,7 +45,7 @@ cmake --build build/ci -j "$jobs"
 stage_done
 
 stage "ci: all tests (virtual display)"
-run_ctest build/ci xvfb-run -a -s "-screen 0 1920x1080x24" \
+run_ctest build/ci bash "$root/scripts/virtual_display.sh" \
     ctest --output-on-failure --no-tests=error -j "$jobs"
 stage_done
 
@@ -66,7 +66,7 @@ cmake --build build/tsan -j "$jobs" --target engine_tests plugin_tests
 stage_done
 
 stage "tsan: Concurrent* tests"
-run_ctest build/tsan xvfb-run -a -s "-screen 0 1920x1080x24" \
+run_ctest build/tsan bash "$root/scripts/virtual_display.sh" \
     ctest --output-on-failure --no-tests=error -R '^Concurrent' -j "$jobs"
 stage_done
 

@@ -82,6 +82,11 @@ int UnitOfPrefix(int prefixType)
     }
 }
 
+bool TakeBox(PARSE_CONTEXT& context)
+{
+    return context.Take(context.boxesLeft, 1, kMaxBoxesPerScript, "boxes");
+}
+
 bool IsVariableText(const std::string& text)
 {
     return text.size() == 2 && text[0] == '%';
@@ -101,6 +106,8 @@ bool ParseNamedBox(PARSE_CONTEXT& context)
         }
     }
 
+    if (!TakeBox(context))
+        return false;
     CEngine* engine = context.engine;
     const bool replacing = engine->FindBox(header.name) != nullptr;
     CBox* box = engine->CreateBox(header.name, replacing, header.shownInPanel, nullptr);
@@ -150,6 +157,8 @@ bool ParseNestedBox(PARSE_CONTEXT& context, CSequence* parentSequence)
 {
     if (CountEnclosingBoxes(parentSequence) > kMaxBoxNesting)
         return context.Fail("Boxes nested too deeply.\n");
+    if (!TakeBox(context))
+        return false;
     CBox* box = context.engine->CreateBox(std::string(), false, false, parentSequence);
     parentSequence->AddNestedBoxItem(box);
     const int type = context.Peek();
@@ -183,6 +192,11 @@ bool ParseBoxHeader(PARSE_CONTEXT& context, BOX_HEADER& header)
 
     while (context.Peek() == TOKEN_COLON)
     {
+        if (header.parameters.size() == static_cast<size_t>(kMaxParameters))
+        {
+            context.log->Print("Too many parameters: more than %d.\n", kMaxParameters);
+            return context.Stop();
+        }
         context.Skip();
         switch (context.Peek(token))
         {

@@ -73,6 +73,19 @@ bool ParseAssignment(PARSE_CONTEXT& context, CSequence* sequence, char letter)
     return true;
 }
 
+// The pushes of the call's parameters, then the call item of its box.
+void AppendCall(CSequence* sequence, CBox* box, CALL_STATE& call)
+{
+    for (CALL_PARAMETER& parameter : call.currentCallParameters)
+    {
+        if (parameter.parsed != nullptr)
+            sequence->AddPushItem(std::move(parameter.parsed));
+        else if (parameter.push != nullptr)
+            sequence->AddPushItem(parameter.push->Clone());
+    }
+    sequence->AddCallItem(box);
+}
+
 bool PushesValue(int firstTokenType)
 {
     return firstTokenType == TOKEN_NUMBER || firstTokenType == TOKEN_VARIABLE ||
@@ -125,21 +138,18 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
     }
     // "let" is a command word without an action; the statement after it is
     // parsed on its own.
+    if (!context.TakeWarning())
+        return false;
     context.log->Print("WARNING: Unknown command %s ignored\n", command.text.c_str());
     return true;
 }
 
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const std::string& name,
-                 const std::vector<std::string>& parameters)
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
-    if (context.engine->FindBox(name) == nullptr)
+    CBox* box = context.engine->FindBox(call.currentCallName);
+    if (box == nullptr)
         return false;
-    for (const std::string& parameter : parameters)
-    {
-        if (auto root = ParseCallParameter(context, parameter))
-            sequence->AddPushItem(std::move(root));
-    }
-    sequence->AddCallItem(name);
+    AppendCall(sequence, box, call);
     return true;
 }
 
@@ -148,11 +158,18 @@ bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
     BOX_HEADER header;
     const bool parsed = ParseBoxHeader(context, header);
     call.currentCallName = header.name;
-    call.currentCallParameters = std::move(header.parameters);
+    call.currentCallParameters.clear();
     if (!parsed)
         return false;
-    if (!EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters))
+    CBox* box = context.engine->FindBox(call.currentCallName);
+    if (box == nullptr)
         return context.Fail("Box does not exist");
+    // Parsed in the sequence, where their variables resolve, once the box is
+    // known to exist.
+    call.currentCallParameters.reserve(header.parameters.size());
+    for (const std::string& parameter : header.parameters)
+        call.currentCallParameters.emplace_back(ParseCallParameter(context, parameter));
+    AppendCall(sequence, box, call);
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
     return true;
 }
@@ -164,10 +181,10 @@ bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& c
     context.Peek(token);
     const std::string value = token.type == TOKEN_NOTE ? "#" + token.text : token.text;
     context.Skip();
-    std::vector<std::string>& parameters = call.currentCallParameters;
+    std::vector<CALL_PARAMETER>& parameters = call.currentCallParameters;
     if (parameters.empty())
         return context.Fail("There's no param to squash.\n");
-    parameters.push_back(value);
+    parameters.emplace_back(ParseCallParameter(context, value));
     parameters.erase(parameters.begin() + call.squashIndex);
     call.recallPending = true;
     return true;
@@ -187,7 +204,7 @@ void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_S
 {
     if (!call.recallPending)
         return;
-    EmitBoxCall(context, sequence, call.currentCallName, call.currentCallParameters);
+    EmitBoxCall(context, sequence, call);
     call.recallPending = false;
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
 }

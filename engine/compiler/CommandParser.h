@@ -3,18 +3,34 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/ExpressionNode.h"
+
+class CBox;
 class CSequence;
-struct EXPRESSION_NODE;
 struct PARSE_CONTEXT;
+
+// One parameter of the current call, parsed once. Its first push takes the
+// tree; each repetition of the call pushes a copy of it.
+struct CALL_PARAMETER
+{
+    explicit CALL_PARAMETER(std::unique_ptr<EXPRESSION_NODE> tree)
+        : parsed(std::move(tree)), push(parsed.get())
+    {
+    }
+
+    std::unique_ptr<EXPRESSION_NODE> parsed; // until its first push
+    const EXPRESSION_NODE* push;             // null: the parameter pushes nothing
+};
 
 // The last box call of the sequence being parsed, which parameter squashing
 // repeats with changed parameters. Fresh for each sequence.
 struct CALL_STATE
 {
     std::string currentCallName;
-    std::vector<std::string> currentCallParameters;
+    std::vector<CALL_PARAMETER> currentCallParameters;
     int32_t squashIndex = 0;
     bool recallPending = false;
 };
@@ -30,11 +46,10 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence);
 std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context,
                                                     const std::string& parameter);
 
-// Appends one call of the named live box: a push per parameter that is a
-// number, note or variable, then the call item. False, with nothing appended,
-// when no live box has that name.
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, const std::string& name,
-                 const std::vector<std::string>& parameters);
+// Appends one call of the current call's live box: a push per parameter that
+// is a number, note or variable, then the call item. False, with nothing
+// appended, when no live box has that name.
+bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
 
 // A box call statement; it becomes the call that squashing repeats.
 bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);

@@ -1,12 +1,20 @@
 #include "compiler/Compiler.h"
 
+#include <cstring>
+
 #include "compiler/BoxParser.h"
+#include "compiler/CompileLimits.h"
 #include "compiler/CompileLog.h"
 #include "compiler/GlobalCommands.h"
 #include "compiler/ParseContext.h"
 
 void CompileText(PARSE_CONTEXT& context)
 {
+    if (context.cursor != nullptr && strnlen(context.cursor, kMaxScriptBytes + 1) > kMaxScriptBytes)
+    {
+        context.log->Print("Script too long: more than %zu bytes.\n", kMaxScriptBytes);
+        return;
+    }
     int parsedBoxes = 0;
     int parsedCommands = 0;
     for (;;)

@@ -78,6 +78,9 @@ bool ParseParenthesised(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth
 
 bool ParsePrimary(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
 {
+    // Each operand costs the tree a node or three.
+    if (!context.Take(context.termsLeft, 1, kMaxTermsPerScript, "expression terms"))
+        return false;
     SCRIPT_TOKEN token;
     // A '%' that names no variable reads as TOKEN_INVALID: it gets the message
     // rather than stopping the compile without a word.

@@ -1,5 +1,6 @@
 #include "compiler/GlobalCommands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ bool BpmCommand(PARSE_CONTEXT& context)
 bool NotSimulatedCommand(PARSE_CONTEXT& context, const char* note)
 {
     GLOBAL_PARAMETER ignored;
-    if (!ReadParameter(context, ignored))
+    if (!ReadParameter(context, ignored) || !context.TakeWarning())
         return false;
     context.log->Print("%s", note);
     return true;
@@ -103,6 +104,8 @@ bool MidikeyCommand(PARSE_CONTEXT& context)
     const char* name = NameOf(*box);
     if (name == nullptr)
     {
+        if (!context.TakeWarning())
+            return false;
         context.log->Print("ERROR: Unknown error 17\n");
         return true;
     }
@@ -111,6 +114,12 @@ bool MidikeyCommand(PARSE_CONTEXT& context)
         context.log->Print("ERROR: unknown box '%s' name\n", name);
         return context.Stop();
     }
+    // Only MIDI notes are bound, whatever the range.
+    const int64_t notes =
+        std::max<int64_t>(0, int64_t{std::min(std::max(low, high), kHighestMidiNote)} -
+                                 std::max(std::min(low, high), kLowestMidiNote) + 1);
+    if (!context.Take(context.bindingsLeft, notes, kMaxNoteBindingsPerScript, "note bindings"))
+        return false;
     context.engine->BindNotes(low, high, name);
     return true;
 }

@@ -19,3 +19,11 @@ bool PARSE_CONTEXT::Stop()
     cursor = nullptr;
     return false;
 }
+
+bool PARSE_CONTEXT::Refuse(int64_t limit, const char* what)
+{
+    if (Ok() && log != nullptr)
+        log->Print("Too many %s: more than %lld in one script.\n", what,
+                   static_cast<long long>(limit));
+    return Stop();
+}

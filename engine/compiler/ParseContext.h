@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "compiler/CompileLimits.h"
 #include "compiler/Lexer.h"
 
 class CEngine;
@@ -18,6 +21,14 @@ struct PARSE_CONTEXT
     CNumericVariablesOwner* owner;
     COMPILE_LOG* log;
     const char* cursor;
+    // What the compile may still build (CompileLimits.h), shared by every
+    // parser it runs through this context.
+    int64_t itemsLeft = kMaxItemsPerScript;
+    int64_t boxesLeft = kMaxBoxesPerScript;
+    int64_t sequencesLeft = kMaxSequencesPerScript;
+    int64_t warningsLeft = kMaxWarningsPerScript;
+    int64_t termsLeft = kMaxTermsPerScript;
+    int64_t bindingsLeft = kMaxNoteBindingsPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 
@@ -51,6 +62,21 @@ struct PARSE_CONTEXT
     bool Fail(const char* message);
     // Stops the parse after the caller printed its own (formatted) message.
     bool Stop();
+    // Before a message after which the parse goes on.
+    bool TakeWarning() { return Take(warningsLeft, 1, kMaxWarningsPerScript, "warnings"); }
+    // Stops the parse, unless stopped already, with Take's message.
+    bool Refuse(int64_t limit, const char* what);
+    // Takes count from one of the allowances above, whose limit is `limit`,
+    // or stops the parse with a message naming `what` when it would run out.
+    bool Take(int64_t& left, int64_t count, int64_t limit, const char* what)
+    {
+        if (Ok() && count <= left)
+        {
+            left -= count;
+            return true;
+        }
+        return Refuse(limit, what);
+    }
 };
 
 // Lets variables resolve in another owner for one scope, then puts the old

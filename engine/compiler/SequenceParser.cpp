@@ -9,13 +9,34 @@
 
 namespace
 {
+// Charges the items a sequence gains to the compile's allowance, at each
+// statement and each blockquote token.
+class CItemMeter
+{
+public:
+    explicit CItemMeter(const CSequence* metered) : sequence(metered) {}
+
+    bool Charge(PARSE_CONTEXT& context)
+    {
+        const size_t count = sequence->items.size();
+        const bool taken = context.Take(context.itemsLeft, static_cast<int64_t>(count - charged),
+                                        kMaxItemsPerScript, "items");
+        charged = count;
+        return taken;
+    }
+
+private:
+    const CSequence* sequence;
+    size_t charged = 0;
+};
+
 // Reads the blockquote tokens from the cursor until its closing backquote or
 // the first character a blockquote cannot hold; that character is left for
 // the statement reader. True when the backquote closed it.
-bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence)
+bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& meter)
 {
     SCRIPT_TOKEN token;
-    for (;;)
+    while (meter.Charge(context))
     {
         switch (context.Peek(token, LEX_BLOCKQUOTE))
         {
@@ -37,6 +58,7 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence)
         }
         context.Skip(LEX_BLOCKQUOTE);
     }
+    return false;
 }
 
 // A box's first sequence opens with one pop per parameter, last parameter
@@ -47,10 +69,12 @@ void AddParameterPops(CBox* box, CSequence* sequence)
         sequence->AddPopItem(sequence->ResolveVariable(*letter).slot);
 }
 
-bool CloseSequence(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
+bool CloseSequence(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call, CItemMeter& meter)
 {
     context.Skip();
     EmitPendingRecall(context, sequence, call);
+    if (!meter.Charge(context))
+        return false;
     sequence->AddEndItem();
     return true;
 }
@@ -60,6 +84,8 @@ const char* const kUnexpectedToken = "Unexpected token\n";
 
 bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
 {
+    if (!context.Take(context.sequencesLeft, 1, kMaxSequencesPerScript, "sequences"))
+        return false;
     CSequence* sequence = box->AddSequence();
     CScopedOwner scope(context, sequence);
     if (context.PeekIs(TOKEN_CONDITION) && !ParseSequenceConditions(context, sequence))
@@ -70,8 +96,9 @@ bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
         AddParameterPops(box, sequence);
 
     CALL_STATE call;
+    CItemMeter meter(sequence);
     SCRIPT_TOKEN token;
-    while (context.Ok())
+    while (meter.Charge(context))
     {
         // A '%' that names no variable peeks as TOKEN_INVALID: unexpected.
         switch (context.Peek(token))
@@ -84,7 +111,7 @@ bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
             ParseSquashShift(context, call);
             continue;
         case TOKEN_CLOSE_BRACE:
-            return CloseSequence(context, sequence, call);
+            return CloseSequence(context, sequence, call, meter);
         case TOKEN_IDENTIFIER:
         case TOKEN_OPEN_BRACKET:
         case TOKEN_BACKQUOTE:
@@ -108,12 +135,14 @@ bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
             break;
         case TOKEN_BACKQUOTE:
             context.Skip(LEX_BLOCKQUOTE);
-            if (ParseBlockquote(context, sequence))
+            if (ParseBlockquote(context, sequence, meter))
                 break;
+            if (!context.Ok())
+                return false;
             // A closing brace ends the sequence with the blockquote still open;
             // any other character is out of place.
             if (context.PeekIs(TOKEN_CLOSE_BRACE))
-                return CloseSequence(context, sequence, call);
+                return CloseSequence(context, sequence, call, meter);
             return context.Fail(kUnexpectedToken);
         case TOKEN_QUESTION:
             context.Skip();

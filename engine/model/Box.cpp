@@ -53,3 +53,9 @@ std::vector<std::string> CBox::GetParameterNames() const
         names.emplace_back(1, letter);
     return names;
 }
+
+void CBox::RebindCalls(const CBox* oldBox, CBox* newBox)
+{
+    for (auto& entry : sequences)
+        entry.second->RebindCalls(oldBox, newBox);
+}

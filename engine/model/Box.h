@@ -33,6 +33,8 @@ public:
     CSequence* AddSequence();
     void AddParameter(char letter);
     std::vector<std::string> GetParameterNames() const;
+    // Points the calls of oldBox in every sequence of this box at newBox.
+    void RebindCalls(const CBox* oldBox, CBox* newBox);
 
     // Run time.
     // Instance and group ids are 64-bit (see InstanceIds.h).

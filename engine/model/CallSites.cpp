@@ -1,52 +1,77 @@
 #include "model/CallSites.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "model/Sequence.h"
 
-CCallSites::KEY CCallSites::MakeKey(const CBox* callee, const CSequence* sequence, int32_t index)
+CCallSites::KEY CCallSites::MakeKey(const CBox* callee, const CSequence* sequence)
 {
-    return KEY(reinterpret_cast<uintptr_t>(callee), reinterpret_cast<uintptr_t>(sequence), index);
+    return KEY(reinterpret_cast<uintptr_t>(callee), reinterpret_cast<uintptr_t>(sequence));
 }
 
 void CCallSites::Add(const CBox* callee, CSequence* sequence, int32_t index)
 {
-    sites.emplace(MakeKey(callee, sequence, index), sequence);
+    sites[MakeKey(callee, sequence)].push_back(index);
 }
 
 void CCallSites::Erase(const CBox* callee, const CSequence* sequence, int32_t index)
 {
-    sites.erase(MakeKey(callee, sequence, index));
+    const auto site = sites.find(MakeKey(callee, sequence));
+    if (site == sites.end() || site->second.empty() || site->second.back() != index)
+        return;
+    site->second.pop_back();
+    if (site->second.empty())
+        sites.erase(site);
 }
 
 void CCallSites::Remove(const CSequence* sequence)
 {
     if (sites.empty())
         return;
-    const int32_t count = static_cast<int32_t>(sequence->items.size());
-    for (int32_t index = 0; index < count; ++index)
+    const CBox* erased = nullptr;
+    for (const SEQUENCE_ITEM& item : sequence->items)
     {
-        const SEQUENCE_ITEM& item = sequence->items[static_cast<size_t>(index)];
-        if (item.type == ITEM_CALL)
-            Erase(item.box, sequence, index);
+        // A run of calls of one box needs one look-up.
+        if (item.type != ITEM_CALL || item.box == erased)
+            continue;
+        erased = item.box;
+        sites.erase(MakeKey(erased, sequence));
     }
 }
 
-void CCallSites::Relink(const CBox* oldBox, CBox* newBox)
+std::vector<CBox*> CCallSites::CallingBoxes(const CBox* callee) const
 {
-    const uintptr_t oldKey = reinterpret_cast<uintptr_t>(oldBox);
-    auto site = sites.lower_bound(KEY(oldKey, 0, std::numeric_limits<int32_t>::min()));
-    while (site != sites.end() && std::get<0>(site->first) == oldKey)
-    {
-        const auto current = site++;
-        CSequence* sequence = current->second;
-        const int32_t index = std::get<2>(current->first);
+    const uintptr_t calleeKey = reinterpret_cast<uintptr_t>(callee);
+    std::vector<CBox*> boxes;
+    for (auto site = sites.lower_bound(KEY(calleeKey, 0));
+         site != sites.end() && site->first.first == calleeKey; ++site)
+        boxes.push_back(reinterpret_cast<CSequence*>(site->first.second)->box);
+    std::sort(boxes.begin(), boxes.end());
+    boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+    return boxes;
+}
+
+void CCallSites::Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence)
+{
+    const auto site = sites.find(MakeKey(oldBox, sequence));
+    if (site == sites.end())
+        return;
+    std::vector<int32_t> indexes = std::move(site->second);
+    sites.erase(site);
+    for (int32_t index : indexes)
         sequence->items[static_cast<size_t>(index)].box = newBox;
-        auto node = sites.extract(current);
-        node.key() = MakeKey(newBox, sequence, index);
-        sites.insert(std::move(node));
+    std::vector<int32_t>& relinked = sites[MakeKey(newBox, sequence)];
+    if (relinked.empty())
+    {
+        relinked = std::move(indexes);
+        return;
     }
+    // The sequence called both boxes: keep the indexes rising.
+    const size_t middle = relinked.size();
+    relinked.insert(relinked.end(), indexes.begin(), indexes.end());
+    std::inplace_merge(relinked.begin(), relinked.begin() + static_cast<std::ptrdiff_t>(middle),
+                       relinked.end());
 }
 
 void CCallSites::Clear()

@@ -2,31 +2,37 @@
 
 #include <cstdint>
 #include <map>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 class CBox;
 class CSequence;
 
 // Where each named box is called from. A redefinition relinks the calls of
-// the old box; with this index it touches only those items, instead of every
-// item of every box for each redefined box.
+// the old box; with this index it visits only the sequences that hold such
+// calls, and in each only those items, instead of every item of every box
+// for each redefined box. One entry per calling sequence and callee, with the
+// indexes of its call items: a long run of calls costs an int each.
 class CCallSites
 {
 public:
     // The call of callee at index of the sequence.
     void Add(const CBox* callee, CSequence* sequence, int32_t index);
+    // Undoes the last Add of the sequence.
     void Erase(const CBox* callee, const CSequence* sequence, int32_t index);
     // Every call item of the sequence, before it is destroyed.
     void Remove(const CSequence* sequence);
-    // Points every call of oldBox at newBox.
-    void Relink(const CBox* oldBox, CBox* newBox);
+    // The boxes whose sequences call callee, each once.
+    std::vector<CBox*> CallingBoxes(const CBox* callee) const;
+    // Points the sequence's calls of oldBox at newBox.
+    void Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence);
     void Clear();
 
 private:
-    // Callee, sequence and item index. Addresses as numbers: a callee may be
-    // gone by the time its caller is destroyed, and only the value is compared.
-    using KEY = std::tuple<uintptr_t, uintptr_t, int32_t>;
-    static KEY MakeKey(const CBox* callee, const CSequence* sequence, int32_t index);
+    // Callee and sequence. Addresses as numbers: a callee may be gone by the
+    // time its caller is destroyed, and only the value is compared.
+    using KEY = std::pair<uintptr_t, uintptr_t>;
+    static KEY MakeKey(const CBox* callee, const CSequence* sequence);
 
-    std::map<KEY, CSequence*> sites;
+    std::map<KEY, std::vector<int32_t>> sites; // call item indexes, rising
 };

@@ -219,3 +219,29 @@ int64_t EXPRESSION_NODE::Price() const
     }
     return price;
 }
+
+std::unique_ptr<EXPRESSION_NODE> EXPRESSION_NODE::Clone() const
+{
+    auto root = std::make_unique<EXPRESSION_NODE>();
+    // A worklist, as in Price. Each copy hangs in the new tree before it
+    // is filled, so the tree frees it if a later allocation fails.
+    std::vector<std::pair<const EXPRESSION_NODE*, EXPRESSION_NODE*>> pending{{this, root.get()}};
+    while (!pending.empty())
+    {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->type = from->type;
+        to->value = from->value;
+        if (from->left != nullptr)
+        {
+            to->left = new EXPRESSION_NODE();
+            pending.emplace_back(from->left, to->left);
+        }
+        if (from->right != nullptr)
+        {
+            to->right = new EXPRESSION_NODE();
+            pending.emplace_back(from->right, to->right);
+        }
+    }
+    return root;
+}

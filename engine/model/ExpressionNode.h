@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/ScriptValue.h"
 
@@ -45,6 +46,9 @@ struct EXPRESSION_NODE
     float Evaluate(CNumericVariablesState* state) const;
     // Work units one Evaluate of the tree costs (WorkBudget.h).
     int64_t Price() const;
+    // A tree of its own with the same nodes: a parameter parsed once and
+    // pushed by every repetition of its call.
+    std::unique_ptr<EXPRESSION_NODE> Clone() const;
 
     int32_t type = NODE_VALUE;
     SCRIPT_VALUE value;               // NODE_VALUE only

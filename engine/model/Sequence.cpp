@@ -1,10 +1,15 @@
 #include "model/Sequence.h"
 
+#include <algorithm>
+
 #include "model/Box.h"
 #include "Engine.h"
 
 namespace
 {
+// Most sequences are short: room for this many items at first.
+constexpr size_t kFirstItemRoom = 8;
+
 SEQUENCE_ITEM MakeSlotItem(int32_t type, int slot)
 {
     SEQUENCE_ITEM item(type);
@@ -46,10 +51,32 @@ std::string CSequence::GetScopeName()
 
 void CSequence::AddItem(SEQUENCE_ITEM item)
 {
-    items.push_back(std::move(item));
+    const int32_t index = static_cast<int32_t>(items.size());
+    // Calls of named boxes are indexed first: a call that a redefinition
+    // could not find would keep pointing at the deleted box.
+    CBox* named =
+        item.type == ITEM_CALL && item.box != nullptr && item.box->parentSequence == nullptr
+            ? item.box
+            : nullptr;
+    if (named != nullptr)
+        engine->callSites.Add(named, this, index);
+    try
+    {
+        // Growing fourfold: the copies of a long sequence touch a third of
+        // its size in fresh memory instead of all of it, and room reserved
+        // but not yet filled costs no page.
+        if (items.size() == items.capacity())
+            items.reserve(std::max<size_t>(kFirstItemRoom, items.capacity() * 4));
+        items.push_back(std::move(item));
+    }
+    catch (...)
+    {
+        if (named != nullptr)
+            engine->callSites.Erase(named, this, index);
+        throw;
+    }
     items.back().PrepareQuickOperand();
     items.back().PrepareWork();
-    const int32_t index = static_cast<int32_t>(items.size()) - 1;
     if (releasePending)
     {
         releaseIndex = index;
@@ -60,6 +87,11 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
         loopIndex = index;
         loopPending = false;
     }
+}
+
+void CSequence::RebindCalls(const CBox* oldBox, CBox* newBox)
+{
+    engine->callSites.Relink(oldBox, newBox, this);
 }
 
 void CSequence::MarkLoop()
@@ -160,21 +192,14 @@ SEQUENCE_ITEM* CSequence::AddCallItem(const std::string& boxName)
     CBox* called = engine->FindBox(boxName);
     if (called == nullptr)
         return nullptr;
+    return AddCallItem(called);
+}
+
+SEQUENCE_ITEM* CSequence::AddCallItem(CBox* called)
+{
     SEQUENCE_ITEM item(ITEM_CALL);
     item.box = called;
-    // Indexed first: a call that a redefinition could not find would keep
-    // pointing at the deleted box.
-    const int32_t index = static_cast<int32_t>(items.size());
-    engine->callSites.Add(called, this, index);
-    try
-    {
-        AddItem(std::move(item));
-    }
-    catch (...)
-    {
-        engine->callSites.Erase(called, this, index);
-        throw;
-    }
+    AddItem(std::move(item));
     return &items.back();
 }
 

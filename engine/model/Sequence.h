@@ -55,6 +55,7 @@ public:
     void AddFadeInItem(const SCRIPT_VALUE& value);
     void AddVolumeItem(const SCRIPT_VALUE& value);
     SEQUENCE_ITEM* AddCallItem(const std::string& boxName); // null when no live box has that name
+    SEQUENCE_ITEM* AddCallItem(CBox* called);               // a box already looked up
     int AddNestedBoxItem(CBox* nestedBox);                  // returns the key in nestedBoxes
     SEQUENCE_ITEM* AddSpawnItem();
     void AddAssignItem(int slot, std::unique_ptr<EXPRESSION_NODE> expression);
@@ -62,6 +63,10 @@ public:
     void AddPushItem(std::unique_ptr<EXPRESSION_NODE> expression);
     void AddPopItem(int slot);
     void AddOwnItem();
+
+    // Points every call item of oldBox at newBox when a redefinition
+    // replaces it; the items stay where they are.
+    void RebindCalls(const CBox* oldBox, CBox* newBox);
 
     // Run time (the interpreter).
     // Instance keys are 64-bit (see InstanceIds.h).

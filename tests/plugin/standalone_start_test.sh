@@ -13,7 +13,7 @@ HOME=$(mktemp -d)
 export HOME
 trap 'rm -rf "$HOME"' EXIT
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual_display.sh" bash -c '
     program=$1
     screenshot=$2
     "$program" &

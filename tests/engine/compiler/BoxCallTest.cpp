@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -58,6 +59,9 @@ TEST(BoxCallTest, SquashingRepeatsTheLastCallWithReplacedParameters)
         // The current call stays the last box call of the sequence.
         {"note: 1: C4 play: 7: 8 9", "note(1,60) play(7,8) play(7,9)"},
         {"note: 1: C4 sqr(4) D4 @loop E4", "note(1,60) sqr(4) note(1,62) note(1,64)"},
+        // Each repetition pushes a tree of its own of the parameters it keeps.
+        {"note: %x: 1 2", "note(%x,1) note(%x,2)"},
+        {"note: c4: 1 2", "note(#(60),1) note(#(60),2)"},
     };
     for (const CallCase& c : cases)
     {
@@ -135,6 +139,37 @@ TEST(BoxCallTest, RelinkingLeavesLoopAndReleasePointersValid)
     EXPECT_EQ(b->releaseItem, releaseItem);
     EXPECT_EQ(b->loopItem, &b->items[1]);
     EXPECT_EQ(b->releaseItem, &b->items[2]);
+}
+
+TEST(BoxCallTest, RebindCallsPointsEveryCallOfTheOldBoxAtTheNewOne)
+{
+    CEngineHarness harness("x = {}\ny = {}\nz = {}\nb = { x @loop y x } { z x { x } }");
+    CBox* b = harness.Box("b");
+    CBox* x = harness.Box("x");
+    CBox* y = harness.Box("y");
+    CSequence* first = b->sequences.begin()->second;
+    CSequence* second = std::next(b->sequences.begin())->second;
+    CSequence* nested = FirstSequence(second->nestedBoxes.at(0));
+    const SEQUENCE_ITEM* loopItem = first->loopItem;
+
+    // One sequence: only its own calls move.
+    first->RebindCalls(x, y);
+    EXPECT_EQ(Calls(first), "y() y() y()");
+    EXPECT_EQ(Calls(second), "z() x() {0}()");
+    EXPECT_EQ(first->loopItem, loopItem);
+
+    // A box: every sequence of its own, not those of the boxes nested in it.
+    b->RebindCalls(x, y);
+    EXPECT_EQ(Calls(second), "z() y() {0}()");
+    EXPECT_EQ(Calls(nested), "x()");
+
+    // The moved calls follow the next redefinition of their new box.
+    harness.CompileOk("y = { out(1) }");
+    CBox* newY = harness.Box("y");
+    ASSERT_NE(newY, y);
+    for (const SEQUENCE_ITEM* item :
+         {&first->items[0], &first->items[1], &first->items[2], &second->items[1]})
+        EXPECT_EQ(item->box, newY);
 }
 
 static_assert(!std::is_copy_constructible_v<SEQUENCE_ITEM>,
