@@ -1,18 +1,24 @@
 // Scripts that once froze the host or exhausted its memory. Each case plays
-// one voice of the script next to a plain square voice and reports:
-//   worst_ms     the slowest single RenderSample (the compile is not in it);
-//   later_x      how many times faster than real time the samples after the
-//                first 10 render (above 1: faster than real time);
-//   peak_MB      the process's peak resident memory during the case;
-//   samples      samples rendered (a case stops after 5 s of rendering).
-// Targets: worst_ms below 1, later_x above 1, peak_MB below 256.
-// Run each case in a process of its own for a clean peak:
-//   brambold_bench --benchmark_filter=Hostile/FanOut
+// the script's voices (started through the command ring as it takes them)
+// next to a plain square voice and reports:
+//   worst_ms       the slowest single RenderSample (the compile is not in it);
+//   seconds_per_s  seconds to render one second of audio (below 1: faster
+//                  than real time), from up to 10 s of rendering;
+// both in the rendering thread's processor time, which other processes on a
+// shared machine do not inflate;
+//   peak_MB        the process's peak resident memory during the case;
+//   samples        samples rendered;
+//   voices_left    voices playing at the end.
+// Targets: worst_ms near 1 and below 1 after the first 10 ms, seconds_per_s
+// below 1, peak_MB below 256. Run each case in a process of its own for a
+// clean peak, with the prints sent to a file:
+//   brambold_bench --benchmark_filter=Hostile/FanOut > /tmp/printed.txt
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,14 +29,22 @@
 namespace
 {
 constexpr int kRate = 48000;
-constexpr int kSamples = 4800;
-constexpr int kSettleSamples = 10;
-constexpr double kMaxSeconds = 5.0;
+constexpr int kSamples = kRate;
+constexpr double kMaxSeconds = 10.0;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Host commands pushed before the sample of that number.
+using HOST = std::function<void(CEngine&, int)>;
 
 void PlayHostile(benchmark::State& state, const std::string& script, const std::string& box,
-                 int copies = 1)
+                 int copies = 1, const HOST& host = nullptr)
 {
-    using CLOCK = std::chrono::steady_clock;
     for (auto _ : state)
     {
         ResetPeakMemory();
@@ -38,32 +52,30 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
         const std::string full = script + "\nplain = { @loop sqr(100) }\n";
         engine->PushCommand(CMD_COMPILE, full.c_str(), 0, 0, 0);
         engine->ProcessCommands();
-        for (int i = 0; i < copies; ++i)
-            engine->PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 127);
         engine->PushCommand(CMD_START_VOICE, "plain", 0, 60, 127);
 
         double worst = 0.0;
-        double later = 0.0;
         int rendered = 0;
-        const auto begin = CLOCK::now();
+        int started = 0;
+        double elapsed = 0.0;
         float out = 0.0f;
-        while (rendered < kSamples)
+        while (rendered < kSamples && elapsed < kMaxSeconds)
         {
-            const auto start = CLOCK::now();
+            while (started < copies &&
+                   engine->PushCommand(CMD_START_VOICE, box.c_str(), 0, 60, 127) != 0)
+                ++started;
+            if (host)
+                host(*engine, rendered);
+            const double start = ThreadSeconds();
             engine->RenderSample(out);
-            const auto end = CLOCK::now();
+            const double seconds = ThreadSeconds() - start;
             benchmark::DoNotOptimize(out);
-            const double seconds = std::chrono::duration<double>(end - start).count();
             worst = std::max(worst, seconds);
-            if (++rendered > kSettleSamples)
-                later += seconds;
-            if (std::chrono::duration<double>(end - begin).count() > kMaxSeconds)
-                break;
+            elapsed += seconds;
+            ++rendered;
         }
-        const int laterSamples = rendered - kSettleSamples;
         state.counters["worst_ms"] = worst * 1e3;
-        state.counters["later_x"] =
-            laterSamples > 0 && later > 0.0 ? laterSamples / (later * kRate) : 0.0;
+        state.counters["seconds_per_s"] = elapsed * kRate / rendered;
         state.counters["peak_MB"] = PeakMemoryMegabytes();
         state.counters["samples"] = rendered;
         state.counters["voices_left"] = static_cast<double>(engine->voices.size());
@@ -115,6 +127,7 @@ void Hostile_NestedItemLoops(benchmark::State& state)
         state, "c = { " + Repeat("%a = %a + 1 ", 255) + "}\nb = { @loop c }\na = { @loop b }", "a");
 }
 BENCHMARK(Hostile_NestedItemLoops)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Sixteen voices, each just under its own budget sample after sample.
 void Hostile_SixteenHeavyVoices(benchmark::State& state)
 {
@@ -122,4 +135,113 @@ void Hostile_SixteenHeavyVoices(benchmark::State& state)
                 "heavy", 16);
 }
 BENCHMARK(Hostile_SixteenHeavyVoices)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The largest float and a denormal in the globals %h and %d, set by x.
+const std::string kExtremes =
+    "global(%h, 0)\nglobal(%d, 0)\n"
+    "x = { %h = 1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 1000000 * 340 "
+    "%d = 0.0000001 * 0.0000001 * 0.0000001 * 0.0000001 * 0.0000001 * 0.0000001 }\n";
+
+void StartExtremes(CEngine& engine, int sample)
+{
+    if (sample == 0)
+        engine.PushCommand(CMD_START_VOICE, "x", 0, 60, 127);
+}
+
+// A spawn that names no box: a failed start with a printed message, as many
+// as the ring takes every sample.
+void Hostile_FailedStartsFlooding(benchmark::State& state)
+{
+    PlayHostile(state, "f = { @loop " + Repeat("spawn ", 100) + "out(0) }", "f");
+}
+BENCHMARK(Hostile_FailedStartsFlooding)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 240 prints of 3.4e38 (46 characters each) every sample.
+void Hostile_PrintsOfTheLargestValue(benchmark::State& state)
+{
+    PlayHostile(state, kExtremes + "p = { @loop " + Repeat("print(%h) ", 240) + "out(0) }", "p", 1,
+                StartExtremes);
+}
+BENCHMARK(Hostile_PrintsOfTheLargestValue)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 250 remainders of 3.4e38 by 1e-42 every sample.
+void Hostile_SlowRemainders(benchmark::State& state)
+{
+    PlayHostile(state, kExtremes + "r = { @loop " + Repeat("%a = %h \\ %d ", 250) + "out(0) }", "r",
+                1, StartExtremes);
+}
+BENCHMARK(Hostile_SlowRemainders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Looping voices on the quick path, started as fast as the ring takes them:
+// 5,700, and 31,900 (the voice list growing past 16,000 to 32,000).
+void Hostile_QuickVoices(benchmark::State& state)
+{
+    PlayHostile(state, "b = { @loop sqr(100) }", "b", static_cast<int>(state.range(0)));
+}
+BENCHMARK(Hostile_QuickVoices)->Arg(5700)->Arg(31900)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A start every sample into a maxinst group of 20,000 boxes that is full.
+void Hostile_StartsIntoAGroupOf20000Boxes(benchmark::State& state)
+{
+    std::string script;
+    for (int i = 0; i < 20000; ++i)
+        script += "m" + std::to_string(i) + " maxinst(1) group(g) = { @loop sqr(100) }\n";
+    PlayHostile(state, script, "m0", 0,
+                [](CEngine& engine, int sample) {
+                    engine.PushCommand(CMD_START_VOICE, sample % 2 != 0 ? "m0" : "m1", 0, 60, 127);
+                });
+}
+BENCHMARK(Hostile_StartsIntoAGroupOf20000Boxes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Eight voices, each growing by a box of 61 records every sample to 3,722.
+std::string GrowingToJustUnderTheRecordLimit()
+{
+    std::string later;
+    for (int i = 1; i <= 60; ++i)
+        later += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
+    return "leaf = { @loop sqr(100) }\nm = " + Repeat("{ @loop leaf } ", 20) +
+           "\ng = { @loop sqr(10) } " + later;
+}
+
+void Hostile_EightVoicesJustUnderTheirRecordLimit(benchmark::State& state)
+{
+    PlayHostile(state, GrowingToJustUnderTheRecordLimit(), "g", 8);
+}
+BENCHMARK(Hostile_EightVoicesJustUnderTheirRecordLimit)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same eight voices, then after 100 ms a kill of all, or a reset.
+void Hostile_EndOfManyRecords(benchmark::State& state)
+{
+    const int type = static_cast<int>(state.range(0));
+    PlayHostile(state, GrowingToJustUnderTheRecordLimit(), "g", 8,
+                [type](CEngine& engine, int sample)
+                {
+                    if (sample == kRate / 10)
+                        engine.PushCommand(type, "", 0, 0, 0);
+                });
+}
+BENCHMARK(Hostile_EndOfManyRecords)
+    ->Arg(CMD_KILL_ALL)
+    ->Arg(CMD_RESET)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Sixty looping calls of a box whose first sequence ends after a sample: its
+// records are made and ended again every sample.
+void Hostile_FanOutRemadeEverySample(benchmark::State& state)
+{
+    PlayHostile(state, "r = { out(0) } { @loop sqr(100) }\nf = " + Repeat("{ @loop r } ", 60), "f");
+}
+BENCHMARK(Hostile_FanOutRemadeEverySample)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Forty voices of a fan-out of four on four levels (425 records each).
+void Hostile_FortyVoicesOfAFourByFourByFourFanOut(benchmark::State& state)
+{
+    PlayHostile(state, FanOut(4, 4), "q3", 40);
+}
+BENCHMARK(Hostile_FortyVoicesOfAFourByFourByFourFanOut)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -99,6 +99,13 @@ int64_t CEngine::GetSamplesPerBeat() const
     return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
 }
 
+int64_t CEngine::GetSampleRealTime() const
+{
+    const int64_t rate =
+        std::min(std::max(static_cast<int64_t>(sampleRate), kLowestPricedRate), kHighestPricedRate);
+    return kUnitsPerSecond / rate;
+}
+
 double CEngine::GetPeriod(float frequency) const
 {
     if (frequency < 0.001f)
@@ -193,11 +200,12 @@ void CEngine::ProcessCommands()
     // commands of a compile) executes in this same call.
     if (!AnyCommandWaiting())
         return;
-    // Once this sample's work is spent (voice starts are work too), the
-    // remaining commands wait for the next sample.
     ENGINE_COMMAND command;
-    while (AnyCommandWaiting() && sampleWorkLeft > 0 && PopCommand(command))
+    bool any = false;
+    while (AnyCommandWaiting() && MayExecuteCommand(any) && PopCommand(command))
     {
+        any = true;
+        quickVoicesFree = 0;
         try
         {
             ExecuteCommand(command);
@@ -210,6 +218,26 @@ void CEngine::ProcessCommands()
         }
         command.Clear();
     }
+}
+
+bool CEngine::MayExecuteCommand(bool any) const
+{
+    const int64_t spent =
+        static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + endedRecords * kPriceRecordEnd;
+    const int64_t left = workCredit - spent;
+    // One command goes in every sample, so the host's commands keep moving in
+    // their order, unless the credit owes more than a full sample: then even
+    // one costly command a sample could outrun real time, and the debt is
+    // paid first (the voices are held to half a sample's time meanwhile).
+    if (!any)
+        return left > -static_cast<int64_t>(kWorkPerEngine);
+    // More (starts among them) only while the voices that wait from the last
+    // sample have rendered, half of this sample's budget is left for the
+    // voices, and the credit keeps a full sample's budget: the voices started
+    // render before more start, and a stream of starts is held back by the
+    // ring instead of piling up voices.
+    return firstWaitingVoice == nullptr && sampleWorkLeft > kWorkPerEngine / 2 &&
+           left > static_cast<int64_t>(kWorkPerEngine);
 }
 
 void CEngine::ExecuteCommand(ENGINE_COMMAND& command)
@@ -286,16 +314,17 @@ bool CEngine::RenderSample(float& out)
     if (depthExceeded)
     {
         out = 0.0f;
-        sampleWorkLeft = kWorkPerEngine;
+        SettleSample(0);
         return false;
     }
 
-    // The common sample: no voice waits from the last one, and all of them
-    // fit the budget at one unit each. The quick voices then go in list
-    // order with nothing to count; the first one the quick path declines
-    // hands the rest of the walk over. The mix stays in a register.
+    // The common sample: nothing spent yet, no voice waits from the last one,
+    // the credit is full and the voices fit a sample's real time at the quick
+    // price. The quick voices then go in list order with nothing to count;
+    // the first one the quick path declines hands the rest of the walk over.
+    // The mix stays in a register.
     const size_t count = voices.size();
-    if (firstWaitingVoice != nullptr || static_cast<int64_t>(count) >= sampleWorkLeft)
+    if (count >= quickVoicesFree)
         return RenderVoicesSlowly(0, 0.0f, out);
     float mix = 0.0f;
     CVoice* const* const list = voices.data();
@@ -306,13 +335,11 @@ bool CEngine::RenderSample(float& out)
             return RenderVoicesSlowly(done, mix, out);
         mix += sample;
     }
-    overloadedSamples = 0;
     return EndSample(mix, count != 0, out);
 }
 
 inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
 {
-    sampleWorkLeft = kWorkPerEngine;
     // Every voice is finite, but their sum can still overflow to infinity.
     KeepFinite(&mix);
     out = mix / 10.0f;
@@ -321,9 +348,22 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
     return anySounded;
 }
 
+bool CEngine::SettleSample(int64_t voicesWork)
+{
+    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
+    const int64_t work = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
+                         endedRecords * kPriceRecordEnd;
+    workCredit = std::min(workCredit + refill - work, kWorkCredit);
+    sampleWorkLeft = kWorkPerEngine;
+    endedRecords = 0;
+    const bool free = workCredit >= kWorkCredit && firstWaitingVoice == nullptr;
+    quickVoicesFree = free ? static_cast<size_t>(refill / kPriceQuickVoiceSample) : 0;
+    return workCredit < 0;
+}
+
 inline bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
 {
-    *work = 1;
+    *work = kPriceQuickVoiceSample;
     if (voice->context.killed)
         return false;
     bool sounded = false;
@@ -363,14 +403,14 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
         firstWaitingVoice = nullptr;
     }
 
-    // The quick voices before this cost a unit each.
-    int32_t workLeft = sampleWorkLeft - static_cast<int32_t>(done);
+    const int32_t workAtStart =
+        sampleWorkLeft - static_cast<int32_t>(done) * kPriceQuickVoiceSample;
+    int32_t workLeft = workAtStart;
     bool anySounded = done != 0;
     bool anyRemoved = false;
-    CVoice* heaviest = nullptr;
-    int32_t heaviestWork = 0;
     size_t index = first + done;
-    for (size_t n = done; n < count; ++n, ++index)
+    size_t n = done;
+    for (; n < count; ++n, ++index)
     {
         if (index == count)
             index = 0;
@@ -388,7 +428,8 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
         float sample = 0.0f;
         if (voice->RenderQuickly(&sample))
         {
-            --workLeft;
+            workLeft -= kPriceQuickVoiceSample;
+            voice->context.sampleWork = kPriceQuickVoiceSample;
             mix += sample;
             anySounded = true;
             continue;
@@ -403,39 +444,78 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
         }
         else
         {
+            voice->context.sampleWork = work;
             mix += sample;
             anySounded = true;
-            if (work > heaviestWork)
-            {
-                heaviest = voice;
-                heaviestWork = work;
-            }
         }
         workLeft -= work;
     }
+    // The commands' work stays in sampleWorkLeft for the settling.
+    const int64_t voicesWork = static_cast<int64_t>(workAtStart - workLeft) +
+                               static_cast<int64_t>(done) * kPriceQuickVoiceSample;
+    if (SettleSample(voicesWork))
+    {
+        StopHeaviestVoices(first, done, n, voicesWork);
+        anyRemoved = true;
+    }
     if (anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
-    if (workLeft <= 0)
-        EndOverloadedSample(heaviest);
-    else
-        overloadedSamples = 0;
     return EndSample(mix, anySounded, out);
 }
 
-void CEngine::EndOverloadedSample(CVoice* heaviest)
+void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)
 {
-    // A burst (many voices starting their call trees at once) spends the
-    // budget for a sample or a few, while the waiting voices catch up. Only
-    // when it runs out sample after sample is the heaviest voice stopped,
-    // one per sample until the rest fit: no voice waits for ever.
-    if (++overloadedSamples < kOverloadedSamples || heaviest == nullptr)
+    // Half a sample's time, so that the debt is paid within a few
+    // milliseconds. A burst (voices starting their call trees, a kill of many
+    // records) may put the credit in debt while the voices themselves fit:
+    // then none is stopped.
+    const int64_t target = GetSampleRealTime() / 2;
+    if (voicesWork <= target)
         return;
-    heaviest->context.Stop(STOP_ENGINE_WORK);
-    heaviest->Kill();
-    voices.erase(std::find(voices.begin(), voices.end(), heaviest));
-    if (firstWaitingVoice == heaviest)
-        firstWaitingVoice = nullptr;
-    delete heaviest;
+    const size_t count = voices.size();
+    meter.clear();
+    for (size_t k = 0; k < visited; ++k)
+    {
+        const size_t index = (first + k) % count;
+        const CVoice* voice = voices[index];
+        if (voice != nullptr)
+            meter.emplace_back(k < done ? kPriceQuickVoiceSample : voice->context.sampleWork,
+                               index);
+    }
+    // The heaviest first; among equals the latest started (the list is in
+    // start order), so the voices that played first play on.
+    std::sort(meter.begin(), meter.end(),
+              [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b)
+              { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    // Thousands may go at once: past the first few, one line tells how many
+    // more, as a line each would cost more than the voices did. The messages
+    // are priced into the next sample (this one is settled).
+    int32_t stopped = 0;
+    for (const auto& entry : meter)
+    {
+        if (voicesWork <= target)
+            break;
+        CVoice*& voice = voices[entry.second];
+        if (stopped < kStopMessagesPerSample)
+        {
+            sampleWorkLeft -= kPriceStop;
+            voice->context.Stop(STOP_SUSTAINED_WORK);
+        }
+        else
+            voice->context.StopQuietly(STOP_SUSTAINED_WORK);
+        ++stopped;
+        voice->Kill();
+        delete voice;
+        voice = nullptr;
+        voicesWork -= entry.first;
+    }
+    if (stopped > kStopMessagesPerSample)
+    {
+        sampleWorkLeft -= kPriceStop;
+        std::printf("WARNING: %d more voices stopped: the voices together did more work than "
+                    "real time allows\n",
+                    static_cast<int>(stopped - kStopMessagesPerSample));
+    }
 }
 
 void CEngine::ReportDepthExceeded()
@@ -456,18 +536,25 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     PARSE_CONTEXT parse{this, this, &discarded, text.c_str()};
     BOX_HEADER header;
     ParseBoxHeader(parse, header);
+    // Failed starts too: each may print a message.
+    sampleWorkLeft -= kPriceStart;
     CBox* box = FindBox(header.name);
     if (box == nullptr)
         return nullptr;
-    box->EnforceMaxInstances();
+    sampleWorkLeft -= static_cast<int32_t>(
+        std::min<int64_t>(box->EnforceMaxInstances() * kPriceGroupEntry, kWorkCredit));
     // A kill over the limit can end the box's last instance and let its
     // redefinition in, deleting the box: look the name up again.
     box = FindBox(header.name);
     if (box == nullptr)
         return nullptr;
 
-    // Room first: once the voice has started, appending it must not fail.
-    voices.reserve(voices.size() + 1);
+    // Room first: once the voice has started, appending it must not fail,
+    // nor may the choice of the heaviest voices allocate. Growing by half
+    // keeps a stream of starts from copying the list each time.
+    if (voices.size() == voices.capacity())
+        voices.reserve(voices.size() + voices.size() / 2 + 16);
+    meter.reserve(voices.capacity());
     auto voice = std::make_unique<CVoice>(this, box, voiceId);
     voice->BindVariables();
     voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
@@ -502,24 +589,29 @@ CVoice* CEngine::FindVoice(int32_t voiceId)
 
 void CEngine::ReleaseVoice(int32_t voiceId)
 {
+    sampleWorkLeft -= static_cast<int32_t>(voices.size()) * kPriceVoiceVisit;
     if (CVoice* voice = FindVoice(voiceId))
         voice->Release();
 }
 
 void CEngine::KillVoice(int32_t voiceId)
 {
+    sampleWorkLeft -= static_cast<int32_t>(voices.size()) * kPriceVoiceVisit;
     if (CVoice* voice = FindVoice(voiceId))
         voice->Kill();
 }
 
 void CEngine::ReleaseAllVoices()
 {
+    sampleWorkLeft -= static_cast<int32_t>(voices.size()) * kPriceVoiceVisit;
     for (CVoice* voice : voices)
         voice->Release();
 }
 
 void CEngine::KillAllVoices()
 {
+    // Their records are priced as they end.
+    sampleWorkLeft -= static_cast<int32_t>(voices.size()) * kPriceVoiceVisit;
     for (CVoice* voice : voices)
     {
         voice->Kill();
@@ -533,6 +625,8 @@ void CEngine::CountRecord(CVoice* voice, int32_t delta)
 {
     voice->context.records += delta;
     instanceRecords += delta;
+    if (delta < 0)
+        ++endedRecords;
 }
 
 // --- Compiling ---

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/CallSites.h"
@@ -60,6 +61,9 @@ public:
     void SetSampleRate(int rate) { sampleRate = rate; }
     void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
     int64_t GetSamplesPerBeat() const;
+    // Work units of one sample's real time, at the host's rate however the
+    // script set the engine's (WorkBudget.h).
+    int64_t GetSampleRealTime() const;
     double GetPeriod(float frequency) const;
     int64_t GetCycleLength(double frequency) const;
 
@@ -141,9 +145,17 @@ public:
     bool depthExceeded = false;
     // Work units left for this sample's commands and voices (WorkBudget.h).
     int32_t sampleWorkLeft = kWorkPerEngine;
-    int32_t overloadedSamples = 0;       // samples in a row that ran out of work
+    // Units of work that may still be spent ahead of real time; below 0 the
+    // engine is in debt (WorkBudget.h).
+    int64_t workCredit = kWorkCredit;
+    // Voices the quick walk may render with nothing to count: those whose
+    // price fits the credit's share of a sample's real time while the credit
+    // is full, nothing was spent in the sample and no voice waits; 0
+    // otherwise.
+    size_t quickVoicesFree = 0;
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0;         // box and sequence instance records of all voices
+    int64_t endedRecords = 0;            // records ended in this sample, priced at its end
     std::map<int32_t, std::string> noteBindings; // guarded by noteBindingsLock
     std::map<char, std::string> keyBindings;
     std::map<int32_t, char> controllerBindings;
@@ -161,13 +173,22 @@ private:
     // voices (quick, their sum in mix): waiting voices, voices the quick
     // path declines, the budget running out.
     bool RenderVoicesSlowly(size_t done, float mix, float& out);
-    // The mix out, and the budget back for the next sample.
+    // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
+    // Takes the sample's work (the commands' and `voicesWork`) out of the
+    // credit and adds its share of the sample's real time; answers whether
+    // the credit is in debt.
+    bool SettleSample(int64_t voicesWork);
+    // Whether the drain may execute another command in this sample, `any`
+    // telling whether one has run.
+    bool MayExecuteCommand(bool any) const;
+    // In debt: stops the heaviest voices of the sample's walk until the rest
+    // fit half a sample's real time. The walk visited `visited` voices from
+    // `first` on, the first `done` of them by the quick walk.
+    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork);
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);
-    // After a walk that ran out of work.
-    void EndOverloadedSample(CVoice* heaviest);
     void DestroyBoxes();
     // Enters a box in boxes under name, keeping shownLiveBoxes.
     void SetLiveBox(const std::string& name, CBox* box);
@@ -183,6 +204,9 @@ private:
     int32_t shownLiveBoxes = 0;
     // Idle boxes this compile replaced, owned, in replacement order.
     std::vector<CBox*> replacedBoxes;
+    // The heaviest voices' choice: work and place of each voice, with room
+    // for every voice (kept by StartVoice) so the choice allocates nothing.
+    std::vector<std::pair<int32_t, size_t>> meter;
 };
 
 // The processor's one engine, on the heap.

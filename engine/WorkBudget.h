@@ -3,32 +3,107 @@
 #include <cstdint>
 
 // Limits that keep any script from freezing the host or exhausting its
-// memory. Work is counted in units of about one interpreter step (5 to 10 ns
-// on a desktop core; bench/HostileScriptBench measures the worst cases).
+// memory. Work is counted in units of one nanosecond of the development
+// machine (one core, Release build); bench/WorkPriceBench measures each price
+// there, and the figure beside a price is that measurement.
 
-// Per voice and sample. Real scripts spend a few dozen units per sample; a
-// full 256-item call at each of a dozen levels is about 3,000.
-constexpr int32_t kWorkPerVoice = 16384;
+// --- Prices ---
 
-// Per sample for all voices and the voice starts of that sample together:
-// many voices each under their own budget must not add up to seconds. With
-// the one voice that may run past it, a sample stays well under 1 ms.
-constexpr int32_t kWorkPerEngine = 32768;
+// A voice rendered by the quick path for one sample: 19 to 23 ns in a walk
+// of 30,000 voices, whose records no cache holds (2 ns for a few dozen).
+constexpr int32_t kPriceQuickVoiceSample = 24;
 
-// Samples in a row that may run out of the engine's budget before the
-// heaviest voice is stopped: a burst of voice starts catches up within a few.
-constexpr int32_t kOverloadedSamples = 16;
+// An instance record rendered for one sample by the full path: 12 to 16 ns
+// a record in 1,000 voices of three levels of two sequences.
+constexpr int32_t kPriceRecordSample = 16;
 
-// One instance record made: the record, its map nodes and its duration. A
-// record costs some 100 ns where the memory is warm, but ten times that
-// where it is fresh from the system, as in a voice's first fan-out; the
-// weight keeps that case under 1 ms too. Binding adds one unit per variable
-// of the record's scope.
-constexpr int32_t kWorkPerRecord = 64;
+// One non-sample item: its dispatch and step (2 to 8 ns), and each node of
+// its expression (3 to 4 ns a node of a 201-node sum).
+constexpr int32_t kPriceItem = 10;
+constexpr int32_t kPriceNode = 4;
 
-// Items that may print (print, and push onto a full stack): a line of
-// output costs far more than an interpreter step.
-constexpr int32_t kWorkPerPrint = 64;
+// A spawn: its push onto the command ring, 16 ns a spawn when most find the
+// ring full (the start is priced when it runs).
+constexpr int32_t kPriceSpawn = 30;
+
+// A remainder node: fmod of a huge value by a denormal loops over the
+// exponents (140 to 275 ns for 3.4e38 by 1e-42).
+constexpr int32_t kPriceRemainderNode = 300;
+
+// A printed line (a print, a full-stack warning), and each character of a
+// printed value: 160 to 200 ns for "1.000000", 760 to 1,050 ns for the 46
+// characters of the largest float (whose formatting is most of it), written
+// to a file.
+constexpr int32_t kPricePrint = 200;
+constexpr int32_t kPricePrintedCharacter = 25;
+
+// One instance record made: the record, its map nodes and its duration,
+// 100 to 160 ns where the memory is warm; several times that where it is
+// fresh from the system, as in a voice's first fan-out, a burst the credit
+// carries. Binding adds a unit per variable of the record's scope.
+constexpr int32_t kPriceRecord = 500;
+
+// One instance record ended: 130 to 190 ns a record in a kill of 60 voices
+// of 657 records.
+constexpr int32_t kPriceRecordEnd = 200;
+
+// A voice start, failed ones too (the records it makes are priced apart):
+// 300 to 600 ns a start of a box of one sequence, 230 to 440 ns a start
+// whose header fails and prints its message.
+constexpr int32_t kPriceStart = 700;
+
+// One member box or instance that a start into a full maxinst group walks:
+// 12 to 15 ns a member in a group of 20,000 boxes, more where other
+// processes share the caches.
+constexpr int32_t kPriceGroupEntry = 20;
+
+// A voice stopped by the sustained bound: its message, a printed line of
+// some 100 characters (the records it ends are priced as they end).
+constexpr int32_t kPriceStop = kPricePrint + 100 * kPricePrintedCharacter;
+
+// Voices stopped by the sustained bound in one sample that get a message of
+// their own; the rest share one line.
+constexpr int32_t kStopMessagesPerSample = 16;
+
+// One voice visited by a command that finds a voice or walks them all: 8 ns a
+// voice in a release by id among 30,000 voices.
+constexpr int32_t kPriceVoiceVisit = 10;
+
+// --- Per-sample bounds ---
+
+// Per voice and sample: 256 prints of the longest value (1,364 units each,
+// 349,000 in all) fit with half as much again to spare, as do 256 remainders
+// (80,000), so every limit of the language (256 non-sample items per call,
+// twelve levels, 256 stack values) comes before this one. Real voices spend
+// a few hundred.
+constexpr int32_t kWorkPerVoice = 512 * 1024;
+
+// Per sample for the commands and voices together: once spent, the voices not
+// yet rendered wait for the next sample. With the one voice that may run past
+// it, a sample stays near 1 ms.
+constexpr int32_t kWorkPerEngine = 512 * 1024;
+
+// --- Sustained bound ---
+
+// Units in one second of real time.
+constexpr int64_t kUnitsPerSecond = 1000 * 1000 * 1000;
+
+// The rates at which a sample is priced: a script's own rate (even 0) cannot
+// loosen the bound, nor a huge one tighten it past the fastest host rate.
+constexpr int64_t kLowestPricedRate = 48000;
+constexpr int64_t kHighestPricedRate = 192000;
+
+// The share of a sample's real time that the credit gains each sample: the
+// rest is left to the host, and to prices that run low on a busy machine.
+constexpr int64_t kRealTimePercent = 75;
+
+// The credit: each sample adds its share of real time at the priced rate and
+// takes out its work. Bursts may spend up to 10 ms of work ahead; a script that keeps
+// running over real time finds it in debt, and the heaviest voices are
+// stopped.
+constexpr int64_t kWorkCredit = 10 * 1000 * 1000;
+
+// --- Records ---
 
 // Instance records (box and sequence instances) one voice may hold: far
 // above any real call tree, far below a runaway fan-out.

@@ -44,13 +44,21 @@ public:
     BOX_INSTANCE_DATA* FindInstance(int64_t instanceId);
     CSequence* FindSequence(int32_t sequenceId);
     int32_t CountInstances(bool groupWide);
-    void EnforceMaxInstances();
+    // Releases or kills the oldest instances of the group over its limit;
+    // answers the member boxes and instances it walked (none when under it).
+    int64_t EnforceMaxInstances();
     void SetMaxInstances(int32_t limit, bool kill);
     void JoinGroup(const std::string& groupName);
     void JoinGroupById(int64_t groupId);
     void LeaveGroup();
     void PrintInstances();
 
+private:
+    // Keeps the group's instance count as an instance of this box starts (+1)
+    // or ends (-1).
+    void CountGroupInstance(int32_t delta);
+
+public:
     CEngine* engine;
     CSequence* parentSequence;
     std::string name;

@@ -9,6 +9,7 @@
 #include "SafeConvert.h"
 #include "model/Tables.h"
 #include "model/Variables.h"
+#include "WorkBudget.h"
 
 namespace
 {
@@ -201,28 +202,28 @@ float EXPRESSION_NODE::EvaluateChain(CNumericVariablesState* state) const
     return Apply(type, result, RightFirst(type) ? rootRight : EvaluateChild(right, state));
 }
 
-int32_t EXPRESSION_NODE::CountNodes() const
+int64_t EXPRESSION_NODE::Price() const
 {
-    // A worklist instead of recursion: trees may be deep. Counted once, when
+    // A worklist instead of recursion: trees may be deep. Priced once, when
     // the tree joins its item.
-    int32_t count = 0;
+    int64_t price = 0;
     std::vector<const EXPRESSION_NODE*> pending{this};
     while (!pending.empty())
     {
         const EXPRESSION_NODE* node = pending.back();
         pending.pop_back();
-        ++count;
+        price += node->type == NODE_MODULO ? kPriceRemainderNode : kPriceNode;
         for (const EXPRESSION_NODE* child : {node->left, node->right})
             if (child != nullptr)
                 pending.push_back(child);
     }
-    return count;
+    return price;
 }
 
 std::unique_ptr<EXPRESSION_NODE> EXPRESSION_NODE::Clone() const
 {
     auto root = std::make_unique<EXPRESSION_NODE>();
-    // A worklist, as in CountNodes. Each copy hangs in the new tree before it
+    // A worklist, as in Price. Each copy hangs in the new tree before it
     // is filled, so the tree frees it if a later allocation fails.
     std::vector<std::pair<const EXPRESSION_NODE*, EXPRESSION_NODE*>> pending{{this, root.get()}};
     while (!pending.empty())

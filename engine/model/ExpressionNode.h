@@ -44,8 +44,8 @@ struct EXPRESSION_NODE
     // Value of the tree with the variables of `state` and the rate and tempo
     // of its engine now. Allocates nothing; a missing child counts as 0.
     float Evaluate(CNumericVariablesState* state) const;
-    // The nodes of the tree, this one included: what Evaluate visits.
-    int32_t CountNodes() const;
+    // Work units one Evaluate of the tree costs (WorkBudget.h).
+    int64_t Price() const;
     // A tree of its own with the same nodes: a parameter parsed once and
     // pushed by every repetition of its call.
     std::unique_ptr<EXPRESSION_NODE> Clone() const;

@@ -1,15 +1,18 @@
 #include "model/SequenceItem.h"
 
+#include <algorithm>
+
 #include "model/Variables.h"
 #include "WorkBudget.h"
 
 void SEQUENCE_ITEM::PrepareWork()
 {
-    work = 1;
+    // Past the per-voice budget the price no longer matters: the item stops
+    // the voice either way.
+    int64_t price = type == ITEM_SPAWN ? kPriceSpawn : kPriceItem;
     if (expression != nullptr)
-        work += expression->CountNodes();
-    if (type == ITEM_PRINT || type == ITEM_PUSH)
-        work += kWorkPerPrint;
+        price += expression->Price();
+    work = static_cast<int32_t>(std::min<int64_t>(price, kWorkPerVoice + 1));
 }
 
 void SEQUENCE_ITEM::PrepareQuickOperand()

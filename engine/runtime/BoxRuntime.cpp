@@ -37,7 +37,7 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
         return 0;
     }
     // Below kMaxRecordsPerVoice records of at most 128 variables: no overflow.
-    int64_t work = kWorkPerRecord * records + static_cast<int64_t>(variables.size());
+    int64_t work = kPriceRecord * records + static_cast<int64_t>(variables.size());
     for (const auto& entry : sequences)
         work += static_cast<int64_t>(entry.second->variables.size());
     if (!context.Spend(static_cast<int32_t>(work)))
@@ -46,6 +46,7 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     const int64_t id = TakeInstanceId();
     BOX_INSTANCE_DATA& record = GetRecordPool<BOX_INSTANCE_DATA>().Insert(instances, id);
     engine->CountRecord(voice, 1);
+    CountGroupInstance(1);
     try
     {
         record.voice = voice;
@@ -93,6 +94,7 @@ void CBox::EndInstance(int64_t instanceId)
             sequence->EndInstance(entry.second);
     }
     engine->CountRecord(found->second.voice, -1);
+    CountGroupInstance(-1);
     GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
     if (instances.empty())
         engine->SwapPendingBox(this); // may delete this box
@@ -110,25 +112,27 @@ CSequence* CBox::FindSequence(int32_t sequenceId)
     return found == sequences.end() ? nullptr : found->second;
 }
 
-int32_t CBox::CountInstances(bool groupWide)
+void CBox::CountGroupInstance(int32_t delta)
 {
-    const CGroupRegistry::MEMBERS* members =
-        (groupWide && groupId != 0) ? engine->GetGroups()->FindMembers(groupId) : nullptr;
-    if (members == nullptr)
-        return static_cast<int32_t>(instances.size());
-    int32_t count = 0;
-    for (const auto& entry : *members)
-        count += entry.second->CountInstances(false);
-    return count;
+    if (groupId != 0)
+        engine->GetGroups()->CountInstances(groupId, this, delta);
 }
 
-void CBox::EnforceMaxInstances()
+int32_t CBox::CountInstances(bool groupWide)
+{
+    const int64_t groupCount =
+        groupWide && groupId != 0 ? engine->GetGroups()->GetInstanceCount(groupId) : -1;
+    return static_cast<int32_t>(groupCount >= 0 ? groupCount
+                                                : static_cast<int64_t>(instances.size()));
+}
+
+int64_t CBox::EnforceMaxInstances()
 {
     if (maxInstances <= 0)
-        return;
+        return 0;
     int64_t excess = static_cast<int64_t>(CountInstances(true)) - maxInstances + 1;
     if (excess <= 0)
-        return;
+        return 0;
     // Read before the kills: ending the last instance of this box can swap in
     // its redefinition and delete it.
     const bool kill = killOverLimit;
@@ -136,8 +140,10 @@ void CBox::EnforceMaxInstances()
     // Killing removes instance records while the walk goes on, hence the
     // snapshot; oldest instances of the whole group first.
     std::vector<std::pair<int64_t, CVoice*>> snapshot;
-    const auto take = [&snapshot](const CBox* member)
+    int64_t walked = 0;
+    const auto take = [&snapshot, &walked](const CBox* member)
     {
+        ++walked;
         for (const auto& entry : member->instances)
             snapshot.emplace_back(entry.first, entry.second.voice);
     };
@@ -160,6 +166,7 @@ void CBox::EnforceMaxInstances()
             entry.second->Release();
         --excess;
     }
+    return walked + static_cast<int64_t>(snapshot.size());
 }
 
 void CBox::SetMaxInstances(int32_t limit, bool kill)
@@ -177,14 +184,22 @@ void CBox::JoinGroup(const std::string& groupName)
 
 void CBox::JoinGroupById(int64_t newGroupId)
 {
-    engine->GetGroups()->AddMember(newGroupId, this);
+    CGroupRegistry* groups = engine->GetGroups();
+    // The count takes this box's instances once more, for the new join.
+    groups->CountInstances(newGroupId, this, -static_cast<int64_t>(instances.size()));
+    groups->AddMember(newGroupId, this);
+    groups->CountInstances(newGroupId, this, static_cast<int64_t>(instances.size()));
     groupId = newGroupId;
 }
 
 void CBox::LeaveGroup()
 {
-    if (groupId != 0)
-        engine->GetGroups()->RemoveMember(groupId, this);
+    if (groupId == 0)
+        return;
+    CGroupRegistry* groups = engine->GetGroups();
+    groups->CountInstances(groupId, this, -static_cast<int64_t>(instances.size()));
+    groups->RemoveMember(groupId, this);
+    groups->CountInstances(groupId, this, static_cast<int64_t>(instances.size()));
 }
 
 void CBox::PrintInstances()

@@ -57,6 +57,19 @@ void CGroupRegistry::RemoveMember(int64_t groupId, CBox* box)
     group.joins.erase(join);
 }
 
+void CGroupRegistry::CountInstances(int64_t groupId, const CBox* box, int64_t delta)
+{
+    const auto found = members.find(groupId);
+    if (found != members.end())
+        found->second.instances += delta * static_cast<int64_t>(found->second.joins.count(box));
+}
+
+int64_t CGroupRegistry::GetInstanceCount(int64_t groupId) const
+{
+    const auto found = members.find(groupId);
+    return found == members.end() ? -1 : found->second.instances;
+}
+
 void CGroupRegistry::Clear()
 {
     members.clear();

@@ -25,14 +25,23 @@ public:
     void AddMember(int64_t groupId, CBox* box);
     // Removes the box's earliest join.
     void RemoveMember(int64_t groupId, CBox* box);
+    // Instances of a member box started (delta above 0) or ended (below 0):
+    // counted once per join of the box. A box counts its instances in as it
+    // joins and out as it leaves.
+    void CountInstances(int64_t groupId, const CBox* box, int64_t delta);
+    // The instances of the group's members, counted once per join; -1 when
+    // the registry does not know the group.
+    int64_t GetInstanceCount(int64_t groupId) const;
     void Clear();
 
     // Thousands of boxes may share a group; each leaves it when deleted, so
-    // removal finds its entry without walking the members.
+    // removal finds its entry without walking the members, and a start reads
+    // the group's instance count without walking them either.
     struct GROUP
     {
         MEMBERS members;
         std::multimap<const CBox*, int64_t> joins; // box to its join numbers, ascending
+        int64_t instances = 0;
     };
     std::map<int64_t, GROUP> members;
     std::map<std::string, int64_t> groupIds;

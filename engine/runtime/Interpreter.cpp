@@ -1,6 +1,7 @@
 // The interpreter: how a SEQUENCE_INSTANCE_DATA plays, item by item.
 
 #include <cstdio>
+#include <string>
 
 #include "model/Box.h"
 #include "Engine.h"
@@ -55,8 +56,12 @@ void SEQUENCE_INSTANCE_DATA::ExecuteNonSampleItem(const SEQUENCE_ITEM& item, VOI
         WriteSlot(item.value.slot, item.expression->Evaluate(this));
         break;
     case ITEM_PRINT:
-        std::printf("%s\n", FormatFloatC(item.expression->Evaluate(this)).c_str());
+    {
+        const std::string text = FormatFloatC(item.expression->Evaluate(this));
+        std::printf("%s\n", text.c_str());
+        context->Spend(kPricePrint + kPricePrintedCharacter * static_cast<int32_t>(text.size()));
         break;
+    }
     case ITEM_PUSH:
         context->Push(item.expression->Evaluate(this));
         break;

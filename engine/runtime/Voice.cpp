@@ -10,6 +10,7 @@ void VOICE_CONTEXT::Push(float value)
     if (top < 1)
     {
         std::printf("Warning: Max stack depth reached\n");
+        Spend(kPricePrint);
         return;
     }
     stack[top - 1] = value;
@@ -24,12 +25,21 @@ float VOICE_CONTEXT::Pop()
     return stack[top - 1];
 }
 
-void VOICE_CONTEXT::Stop(VOICE_STOP reason)
+void VOICE_CONTEXT::StopQuietly(VOICE_STOP reason)
 {
     workLeft = -1;
+    if (stop == STOP_NONE)
+        stop = reason;
+}
+
+void VOICE_CONTEXT::Stop(VOICE_STOP reason)
+{
     if (stop != STOP_NONE)
+    {
+        workLeft = -1;
         return;
-    stop = reason;
+    }
+    StopQuietly(reason);
     // Stops come while the voice renders or starts, when its root instance,
     // and so its box, is alive.
     const int id = static_cast<int>(voiceId);
@@ -40,9 +50,9 @@ void VOICE_CONTEXT::Stop(VOICE_STOP reason)
         std::printf("WARNING: Voice %d of box '%s' stopped: too much work in one sample\n", id,
                     box);
         break;
-    case STOP_ENGINE_WORK:
-        std::printf("WARNING: Voice %d of box '%s' stopped: the voices together did too much work "
-                    "in one sample, this one the most\n",
+    case STOP_SUSTAINED_WORK:
+        std::printf("WARNING: Voice %d of box '%s' stopped: the voices together did more work "
+                    "than real time allows, this one the most\n",
                     id, box);
         break;
     case STOP_VOICE_RECORDS:
@@ -89,8 +99,8 @@ bool CVoice::Render(float* out)
     if (rootRecord == nullptr)
         return false;
     // Every record renders at most once per sample, unless it is new (and
-    // paid for when made): one unit each covers the samples.
-    context.workLeft = kWorkPerVoice - context.records;
+    // paid for when made).
+    context.workLeft = kWorkPerVoice - kPriceRecordSample * context.records;
     if (rootRecord->RenderSequences(0, out, &context))
         return true;
     // The root instance has ended itself (and its box may be gone).

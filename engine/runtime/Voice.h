@@ -15,7 +15,7 @@ enum VOICE_STOP : int32_t
 {
     STOP_NONE = 0,
     STOP_WORK = 1,           // its own work budget for one sample
-    STOP_ENGINE_WORK = 2,    // the engine's budget for one sample, and it did the most
+    STOP_SUSTAINED_WORK = 2, // the engine's credit in debt, and it did the most
     STOP_VOICE_RECORDS = 3,  // kMaxRecordsPerVoice
     STOP_ENGINE_RECORDS = 4, // kMaxRecordsPerEngine
     STOP_MEMORY = 5,         // an allocation failed
@@ -44,6 +44,8 @@ struct VOICE_CONTEXT
     // Prints why (once) and makes every later Spend fail, so that the render
     // unwinds at once; the engine then kills the voice.
     void Stop(VOICE_STOP reason);
+    // Stop without the message, for a stop the caller reports.
+    void StopQuietly(VOICE_STOP reason);
     bool IsStopped() const { return stop != STOP_NONE; }
 
     CBox* rootBox = nullptr; // followed only by Stop, while the voice renders or starts
@@ -58,6 +60,7 @@ struct VOICE_CONTEXT
     int32_t workLeft = kWorkPerVoice;
     VOICE_STOP stop = STOP_NONE;
     int32_t records = 0;          // instance records the voice holds
+    int32_t sampleWork = 0;       // work of its last sample on the engine's full walk
     int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
     float stack[kStackSize] = {}; // entries numbered 1 to 256
 };

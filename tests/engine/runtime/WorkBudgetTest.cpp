@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "c = { @loop %a = %a" + Repeat(" + %a", 999) +
                          " }\nhostile = { @loop sqr(10) } { @loop c }",
                      kTooMuchWork},
-        HOSTILE_CASE{"PrintsInALoop", "hostile = { @loop sqr(10) } { @loop print(1) }",
+        // Each call prints its 256 lines and ends; the loop calls again.
+        HOSTILE_CASE{"PrintsInALoopOfCalls",
+                     "p = { @loop print(1) }\nhostile = { @loop sqr(10) } { @loop p }",
                      kTooMuchWork},
         // A sequence joins every sample: each new one calls a box of 20
         // looping calls, within the sample's budget, until the voice holds
@@ -105,11 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "stopped: more than 4096 box and sequence instances in one voice", 80}),
     [](const testing::TestParamInfo<HOSTILE_CASE>& row) { return row.param.name; });
 
-// A voice just under its own budget, sample after sample.
-const std::string kHeavy =
-    "heavy = { @loop out(0) } { @loop %a = %a" + Repeat(" + %a", 19) + " }\n";
+// A voice well within its own budget, but a sixth of a sample's real time.
+const std::string kHeavy = "heavy = { @loop out(0) } { @loop %a = %a + 1 }\n";
 
-TEST(WorkBudget, VoicesTogetherOverTheEngineBudgetLoseTheHeaviestUntilTheRestFit)
+TEST(WorkBudget, VoicesTogetherOverRealTimeLoseTheHeaviestUntilTheRestFit)
 {
     CEngineHarness h(kPlain + kHeavy);
     const int32_t plain = h.Start("plain");
@@ -117,9 +118,10 @@ TEST(WorkBudget, VoicesTogetherOverTheEngineBudgetLoseTheHeaviestUntilTheRestFit
     for (int i = 0; i < 16; ++i)
         heavy.push_back(h.Start("heavy"));
 
-    const std::string printed = RenderQuietly(h, kOverloadedSamples + 40);
-    EXPECT_NE(printed.find("of box 'heavy' stopped: the voices together did too much work in one "
-                           "sample, this one the most"),
+    // The credit carries them for some 10 ms of audio first.
+    const std::string printed = RenderQuietly(h, 1000);
+    EXPECT_NE(printed.find("of box 'heavy' stopped: the voices together did more work than real "
+                           "time allows, this one the most"),
               std::string::npos)
         << printed;
     EXPECT_TRUE(h.HasVoice(plain));
@@ -128,8 +130,10 @@ TEST(WorkBudget, VoicesTogetherOverTheEngineBudgetLoseTheHeaviestUntilTheRestFit
         left += h.HasVoice(id) ? 1 : 0;
     EXPECT_GT(left, 0u);
     EXPECT_LT(left, heavy.size());
+    EXPECT_FALSE(h.HasVoice(heavy.back())) << "among equals the latest started goes first";
+    EXPECT_TRUE(h.HasVoice(heavy.front()));
     EXPECT_EQ(h.Render(20), Repeated(1.0f, 20)) << "every voice left renders every sample";
-    EXPECT_EQ(RenderQuietly(h, 100), "") << "no more stops once the rest fit";
+    EXPECT_EQ(RenderQuietly(h, 2000), "") << "no more stops once the rest fit";
 }
 
 TEST(WorkBudget, ABurstOfStartsWaitsInsteadOfStopping)
@@ -141,7 +145,7 @@ TEST(WorkBudget, ABurstOfStartsWaitsInsteadOfStopping)
                      "top = { @loop mid } { @loop saw(300) }");
     for (int i = 0; i < 64; ++i)
         h.engine.PushCommand(CMD_START_VOICE, "top", 0, 60, 127);
-    EXPECT_EQ(RenderQuietly(h, kOverloadedSamples), "");
+    EXPECT_EQ(RenderQuietly(h, 16), "");
     EXPECT_EQ(h.engine.voices.size(), 64u);
     EXPECT_EQ(h.engine.instanceRecords, 64 * 9);
 }
@@ -155,7 +159,8 @@ TEST(WorkBudget, StartsOverALimitAreRefused)
         const char* message;
     };
     const REFUSED_CASE cases[] = {
-        {"b = " + Repeat("{ @loop sqr(10) } ", 300), 0, "stopped: too much work in one sample"},
+        {"b = " + Repeat("{ @loop sqr(10) } ", kWorkPerVoice / kPriceRecord), 0,
+         "stopped: too much work in one sample"},
         // As if other voices held all but one record: a voice of b needs two.
         {"b = { @loop sqr(10) }", kMaxRecordsPerEngine - 1,
          "stopped: more than 65536 box and sequence instances in all voices"},

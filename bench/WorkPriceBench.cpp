@@ -1,0 +1,281 @@
+// What each priced piece of audio-thread work costs on this machine, in
+// nanoseconds (counter "ns"), for the prices in engine/WorkBudget.h. Each
+// case times the work many times and reports the median per piece. Prints
+// write to stdout: run with stdout sent to a file, as a host's console would
+// take it:
+//   brambold_bench --benchmark_filter=Price > /tmp/prices.txt
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "runtime/Voice.h"
+#include "support/HostileScripts.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+constexpr int kTrials = 15;
+
+using CLOCK = std::chrono::steady_clock;
+
+std::unique_ptr<CEngine> MakeEngine(const std::string& script)
+{
+    auto engine = std::make_unique<CEngine>(kRate);
+    engine->PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
+    engine->ProcessCommands();
+    return engine;
+}
+
+// Starts voices at once, past the drain's limits, and forgives their work.
+void StartVoices(CEngine& engine, const std::string& box, int count)
+{
+    for (int i = 0; i < count; ++i)
+        engine.StartVoice(box, i + 1, 60, 1.0f, {});
+    engine.sampleWorkLeft = kWorkPerEngine;
+    engine.workCredit = kWorkCredit;
+}
+
+// Median over the trials of run()'s seconds, divided by pieces.
+template <class SETUP, class RUN>
+void ReportMedian(benchmark::State& state, double pieces, SETUP setup, RUN run)
+{
+    for (auto _ : state)
+    {
+        std::vector<double> times;
+        for (int trial = 0; trial < kTrials; ++trial)
+        {
+            setup();
+            const auto begin = CLOCK::now();
+            run();
+            times.push_back(std::chrono::duration<double>(CLOCK::now() - begin).count());
+        }
+        std::nth_element(times.begin(), times.begin() + kTrials / 2, times.end());
+        state.counters["ns"] = times[kTrials / 2] * 1e9 / pieces;
+    }
+}
+
+void RenderSamples(CEngine& engine, int samples)
+{
+    float out = 0.0f;
+    for (int i = 0; i < samples; ++i)
+        engine.RenderSample(out);
+    benchmark::DoNotOptimize(out);
+}
+
+// One voice-sample of 30,000 voices on the quick path.
+void Price_QuickVoiceSample(benchmark::State& state)
+{
+    constexpr int kVoices = 30000;
+    auto engine = MakeEngine("b = { @loop sqr(100) }");
+    StartVoices(*engine, "b", kVoices);
+    ReportMedian(
+        state, 10.0 * kVoices, [&] { engine->workCredit = kWorkCredit; },
+        [&] { RenderSamples(*engine, 10); });
+}
+BENCHMARK(Price_QuickVoiceSample)->Iterations(1);
+
+// One record-sample of 1,000 voices of three levels of two sequences (nine
+// records each) on the full path.
+void Price_RecordSample(benchmark::State& state)
+{
+    constexpr int kVoices = 1000;
+    auto engine = MakeEngine("leaf = { @loop sqr(100) } { @loop saw(150) }\n"
+                             "mid = { @loop leaf } { @loop sqr(200) }\n"
+                             "top = { @loop mid } { @loop saw(300) }");
+    StartVoices(*engine, "top", kVoices);
+    RenderSamples(*engine, 2);
+    ReportMedian(
+        state, 10.0 * kVoices * 9, [&] { engine->workCredit = kWorkCredit; },
+        [&] { RenderSamples(*engine, 10); });
+}
+BENCHMARK(Price_RecordSample)->Iterations(1);
+
+// The 256 non-sample items of one call of `x` in one sample, per item: the
+// voice starts untimed, renders its one sample timed, and ends.
+void PriceItems(benchmark::State& state, const std::string& items)
+{
+    auto engine = MakeEngine("global(%h, 0)\nglobal(%d, 0)\n"
+                             "x = { %h = 1000000 * 1000000 * 1000000 * 1000000 * 1000000 * "
+                             "1000000 * 340 %d = 0.0000001 * 0.0000001 * 0.0000001 * 0.0000001 * "
+                             "0.0000001 * 0.0000001 @loop " +
+                             items + " }");
+    ReportMedian(
+        state, 256.0,
+        [&]
+        {
+            engine->commands.Clear();
+            engine->workCredit = kWorkCredit;
+            engine->StartVoice("x", 1, 60, 1.0f, {});
+            engine->sampleWorkLeft = kWorkPerEngine;
+        },
+        [&] { RenderSamples(*engine, 1); });
+    if (!engine->voices.empty())
+        state.SkipWithError("the voice did not end");
+}
+
+void Price_ItemOfOneNode(benchmark::State& state)
+{
+    PriceItems(state, "%a = 1");
+}
+BENCHMARK(Price_ItemOfOneNode)->Iterations(1);
+
+// 201 nodes; (this - one node) / 200 is a node.
+void Price_ItemOf201Nodes(benchmark::State& state)
+{
+    PriceItems(state, "%a = %h" + Repeat(" + %h", 100));
+}
+BENCHMARK(Price_ItemOf201Nodes)->Iterations(1);
+
+// 3.4e38 by 1e-42 (a denormal): the slowest remainder.
+void Price_ItemOfAHugeRemainder(benchmark::State& state)
+{
+    PriceItems(state, "%a = %h \\ %d");
+}
+BENCHMARK(Price_ItemOfAHugeRemainder)->Iterations(1);
+
+// 1 prints "1.000000".
+void Price_ItemPrintingOne(benchmark::State& state)
+{
+    PriceItems(state, "print(1)");
+}
+BENCHMARK(Price_ItemPrintingOne)->Iterations(1);
+
+// 3.4e38 prints 46 characters.
+void Price_ItemPrintingTheLargest(benchmark::State& state)
+{
+    PriceItems(state, "print(%h)");
+}
+BENCHMARK(Price_ItemPrintingTheLargest)->Iterations(1);
+
+// A spawn pushes its start onto the command ring (64 of them; the rest find
+// it full).
+void Price_ItemSpawning(benchmark::State& state)
+{
+    PriceItems(state, "spawn");
+}
+BENCHMARK(Price_ItemSpawning)->Iterations(1);
+
+// Voice starts through the drain, per start: 32 of a box of one sequence, or
+// 32 failing ones whose header prints a message.
+void PriceStarts(benchmark::State& state, const char* startText)
+{
+    constexpr int kStarts = 32;
+    auto engine = MakeEngine("s = { @loop sqr(100) }");
+    ReportMedian(
+        state, kStarts,
+        [&]
+        {
+            engine->KillAllVoices();
+            engine->workCredit = kWorkCredit;
+            engine->sampleWorkLeft = kWorkPerEngine;
+            for (int i = 0; i < kStarts; ++i)
+                engine->PushCommand(CMD_START_VOICE, startText, 0, 60, 127);
+        },
+        [&]
+        {
+            for (int i = 0; i < kStarts; ++i)
+            {
+                ENGINE_COMMAND command;
+                engine->PopCommand(command);
+                engine->StartVoice(command.name, command.id, 60, 1.0f, {});
+            }
+        });
+}
+
+void Price_Start(benchmark::State& state)
+{
+    PriceStarts(state, "s");
+}
+BENCHMARK(Price_Start)->Iterations(1);
+
+void Price_FailedStart(benchmark::State& state)
+{
+    PriceStarts(state, "[");
+}
+BENCHMARK(Price_FailedStart)->Iterations(1);
+
+// Records made by a voice's first sample (657 of them), per record; the first
+// trial takes its memory fresh from the system, the others reuse it.
+void Price_RecordMade(benchmark::State& state)
+{
+    auto engine = MakeEngine(FanOut(8, 3));
+    ReportMedian(
+        state, 657.0,
+        [&]
+        {
+            engine->KillAllVoices();
+            engine->workCredit = kWorkCredit;
+            engine->StartVoice("q2", 1, 60, 1.0f, {});
+            engine->sampleWorkLeft = kWorkPerEngine;
+        },
+        [&] { RenderSamples(*engine, 1); });
+}
+BENCHMARK(Price_RecordMade)->Iterations(1);
+
+// A kill of every voice, per record ended: 60 voices of 657 records, their
+// trees made over some samples with the credit forgiven.
+void Price_RecordEnded(benchmark::State& state)
+{
+    constexpr int kVoices = 60;
+    auto engine = MakeEngine(FanOut(8, 3));
+    ReportMedian(
+        state, kVoices * 657.0,
+        [&]
+        {
+            engine->KillAllVoices();
+            StartVoices(*engine, "q2", kVoices);
+            for (int i = 0; i < 4 * kVoices; ++i)
+            {
+                engine->workCredit = kWorkCredit;
+                RenderSamples(*engine, 1);
+            }
+        },
+        [&] { engine->KillAllVoices(); });
+    if (engine->endedRecords + engine->instanceRecords < kVoices * 657)
+        state.SkipWithError("not every tree was made");
+}
+BENCHMARK(Price_RecordEnded)->Iterations(1);
+
+// A start into a maxinst group of 20,000 boxes that is full, per member
+// walked.
+void Price_GroupEntry(benchmark::State& state)
+{
+    constexpr int kBoxes = 20000;
+    std::string script;
+    for (int i = 0; i < kBoxes; ++i)
+        script += "m" + std::to_string(i) + " maxinst(1) group(g) = { @loop sqr(100) }\n";
+    auto engine = MakeEngine(script);
+    StartVoices(*engine, "m0", 1);
+    ReportMedian(
+        state, kBoxes + 1.0, [&] { engine->workCredit = kWorkCredit; },
+        [&]
+        {
+            engine->StartVoice("m1", 1, 60, 1.0f, {});
+            engine->StartVoice("m0", 1, 60, 1.0f, {});
+        });
+    state.counters["ns"] /= 2.0;
+}
+BENCHMARK(Price_GroupEntry)->Iterations(1);
+
+// A release by id among 30,000 voices, per voice visited.
+void Price_VoiceVisit(benchmark::State& state)
+{
+    constexpr int kVoices = 30000;
+    auto engine = MakeEngine("b = { @loop sqr(100) }");
+    StartVoices(*engine, "b", kVoices);
+    ReportMedian(
+        state, 100.0 * kVoices, [] {},
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                engine->ReleaseVoice(-1);
+        });
+}
+BENCHMARK(Price_VoiceVisit)->Iterations(1);
+} // namespace
