@@ -164,15 +164,21 @@ int32_t CEngine::PushScriptStart(int type, const char* text)
     return id;
 }
 
-bool CEngine::PopCommand(ENGINE_COMMAND& out)
+const ENGINE_COMMAND* CEngine::NextCommand() const
 {
     const ENGINE_COMMAND* script = scriptStarts.Front();
-    if (script == nullptr)
-        return commands.Pop(out);
     const ENGINE_COMMAND* host = commands.Front();
-    if (host != nullptr && IsEarlierCommandId(host->id, script->id))
-        return commands.Pop(out);
-    return scriptStarts.Pop(out);
+    if (script == nullptr || (host != nullptr && IsEarlierCommandId(host->id, script->id)))
+        return host;
+    return script;
+}
+
+bool CEngine::PopCommand(ENGINE_COMMAND& out)
+{
+    const ENGINE_COMMAND* next = NextCommand();
+    if (next == nullptr)
+        return false;
+    return next == scriptStarts.Front() ? scriptStarts.Pop(out) : commands.Pop(out);
 }
 
 void CEngine::PushMessage(int kind, const char* text, int value)
@@ -202,7 +208,9 @@ void CEngine::ProcessCommands()
         return;
     ENGINE_COMMAND command;
     bool any = false;
-    while (AnyCommandWaiting() && MayExecuteCommand(any) && PopCommand(command))
+    for (const ENGINE_COMMAND* next = NextCommand();
+         next != nullptr && MayExecuteCommand(*next, any) && PopCommand(command);
+         next = NextCommand())
     {
         any = true;
         quickVoicesFree = 0;
@@ -220,17 +228,19 @@ void CEngine::ProcessCommands()
     }
 }
 
-bool CEngine::MayExecuteCommand(bool any) const
+bool CEngine::MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const
 {
     const int64_t spent =
         static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + endedRecords * kPriceRecordEnd;
     const int64_t left = workCredit - spent;
-    // One command goes in every sample, so the host's commands keep moving in
-    // their order, unless the credit owes more than a full sample: then even
-    // one costly command a sample could outrun real time, and the debt is
-    // paid first (the voices are held to half a sample's time meanwhile).
+    // One command goes in every sample, so the host's commands (a stop, a
+    // compile, a reset) keep moving in their order and its ring never stays
+    // full. Only a start waits, and only while the credit owes more than a
+    // full sample: a stream of costly starts then goes no faster than the
+    // voices pay the debt back.
     if (!any)
-        return left > -static_cast<int64_t>(kWorkPerEngine);
+        return left > -static_cast<int64_t>(kWorkPerEngine) ||
+               (next.type != CMD_START_VOICE && next.type != CMD_SPAWN_VOICE);
     // More (starts among them) only while the voices that wait from the last
     // sample have rendered, half of this sample's budget is left for the
     // voices, and the credit keeps a full sample's budget: the voices started

@@ -76,7 +76,8 @@ public:
     // CMD_START_VOICE for `run`), on the audio thread only; answers as
     // PushCommand.
     int32_t PushScriptStart(int type, const char* text);
-    // The oldest command of both rings: ids follow push order.
+    // The oldest command of both rings (ids follow push order), or null.
+    const ENGINE_COMMAND* NextCommand() const;
     bool PopCommand(ENGINE_COMMAND& out);
     // Message ring (both ends on the audio thread).
     void PushMessage(int kind, const char* text, int value);
@@ -179,9 +180,9 @@ private:
     // credit and adds its share of the sample's real time; answers whether
     // the credit is in debt.
     bool SettleSample(int64_t voicesWork);
-    // Whether the drain may execute another command in this sample, `any`
-    // telling whether one has run.
-    bool MayExecuteCommand(bool any) const;
+    // Whether the drain may execute `next` in this sample, `any` telling
+    // whether a command has run.
+    bool MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const;
     // In debt: stops the heaviest voices of the sample's walk until the rest
     // fit half a sample's real time. The walk visited `visited` voices from
     // `first` on, the first `done` of them by the quick walk.

@@ -70,8 +70,9 @@ constexpr int kOperationCount = 14;
 // still a run of seconds under the sanitizers.
 constexpr int kMaxCrowdNotes = 8192;
 // A host command waits behind at most the commands queued before it, 64 of
-// the host's and 64 of the script's; even when each of those spends a whole
-// sample's work it is through long before this.
+// the host's and 64 of the script's, and starts also wait while the engine
+// is in debt; even when each of those spends a whole sample's work it is
+// through long before this many samples out of debt.
 constexpr int kCommandWaitSamples = 256;
 // The plug-in compiles on the host's audio thread, whose stack may be small;
 // the engine must survive 1 MB. AddressSanitizer's frames are about three
@@ -370,6 +371,24 @@ private:
 
     // A command of the user's that must get through whatever the script
     // floods the engine with, and then must have done its work.
+    // Renders sample by sample until done(), failing with `what` after
+    // kCommandWaitSamples. Samples in which the engine owes more than a
+    // sample's work do not count: starts wait for the voices to pay that
+    // back, a time the sustained bound keeps short. False when the run's
+    // samples ran out first.
+    template <class DONE> bool WaitUntil(DONE done, const char* what, int32_t id)
+    {
+        for (int waited = 0; !done(); Render(1))
+        {
+            if (samplesLeft == 0)
+                return false;
+            if (engine.workCredit >= -static_cast<int64_t>(kWorkPerEngine) &&
+                ++waited > kCommandWaitSamples)
+                Fail(what, id);
+        }
+        return true;
+    }
+
     void CheckedCommand()
     {
         const uint8_t kind = Next() % 5;
@@ -380,12 +399,9 @@ private:
             (kind == 4 && box.size() > static_cast<size_t>(kCommandNameLength)))
             return;
         // Commands the program queued before may fill the ring: they drain.
-        for (int i = 0; engine.commands.Count() >= kCommandRingSize; ++i)
-        {
-            if (i == kCommandWaitSamples)
-                Fail("the host's ring stayed full", 0);
-            Render(1);
-        }
+        if (!WaitUntil([this] { return engine.commands.Count() < kCommandRingSize; },
+                       "the host's ring stayed full", 0))
+            return;
         int32_t id = 0;
         switch (kind)
         {
@@ -408,12 +424,8 @@ private:
         }
         if (id == 0)
             Fail("the host's ring refused a command with room for it", 0);
-        for (int i = 0; !Taken(id); ++i)
-        {
-            if (i == kCommandWaitSamples)
-                Fail("a host command did not get through", id);
-            Render(1);
-        }
+        if (!WaitUntil([this, id] { return Taken(id); }, "a host command did not get through", id))
+            return;
         // Nothing the script queued after the command may undo it.
         if (kind == 1 && !(engine.boxes.empty() && engine.voices.empty() &&
                            engine.noteBindings.empty() && engine.beatsPerMinute == 120.0f))
