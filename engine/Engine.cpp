@@ -200,12 +200,10 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 
 // --- Commands ---
 
-void CEngine::ProcessCommands()
+void CEngine::DrainCommands()
 {
     // Read afresh before every command: what an execution pushes (the `run`
     // commands of a compile) executes in this same call.
-    if (!AnyCommandWaiting())
-        return;
     ENGINE_COMMAND command;
     bool any = false;
     for (const ENGINE_COMMAND* next = NextCommand();
@@ -634,6 +632,7 @@ void CEngine::KillAllVoices()
 void CEngine::CountRecord(CVoice* voice, int32_t delta)
 {
     voice->context.records += delta;
+    voice->context.workPerSample -= delta * kPriceRecordSample;
     instanceRecords += delta;
     if (delta < 0)
         ++endedRecords;

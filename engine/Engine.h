@@ -85,7 +85,12 @@ public:
     bool PopMessage(ENGINE_MESSAGE& out);
 
     // Commands.
-    void ProcessCommands();
+    // Inline: with nothing queued, as in most samples, it costs two reads.
+    void ProcessCommands()
+    {
+        if (AnyCommandWaiting())
+            DrainCommands();
+    }
     void Reset();
 
     // Sample loop.
@@ -169,6 +174,7 @@ public:
 
 private:
     bool AnyCommandWaiting() const { return commands.Count() > 0 || scriptStarts.Count() > 0; }
+    void DrainCommands();
     void ExecuteCommand(ENGINE_COMMAND& command);
     // The rest of RenderSample beyond its quick case, after the first `done`
     // voices (quick, their sum in mix): waiting voices, voices the quick

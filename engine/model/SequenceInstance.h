@@ -62,7 +62,9 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     // put, so even INT64_MIN never runs down past the end of its range.
     void CountSample()
     {
-        if (remaining > 0)
+        // Laid out for looping sequences without a duration, the ones that
+        // play for long.
+        if (__builtin_expect(remaining > 0, 0))
             --remaining;
     }
 

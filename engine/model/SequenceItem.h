@@ -31,16 +31,14 @@ struct SEQUENCE_ITEM
     SEQUENCE_ITEM& operator=(const SEQUENCE_ITEM&) = delete;
     ~SEQUENCE_ITEM() = default;
 
-    // Ordered to leave no padding: long runs of items are the bulk of a
-    // compiled script.
+    int32_t type;
     SCRIPT_VALUE value;  // zero value (VALUE_FLOAT 0, UNIT_NONE) for items without an operand
     CBox* box = nullptr; // ITEM_CALL only; not owned
     std::unique_ptr<EXPRESSION_NODE> expression; // ITEM_ASSIGN, ITEM_PRINT, ITEM_PUSH
-    int32_t type;
+    int32_t quickOperand = QUICK_NONE;
     float quickConstant = 0.0f;
     // Work units one execution costs (WorkBudget.h).
     int32_t work = 1;
-    int32_t quickOperand = QUICK_NONE;
 
     // Sets quickOperand and quickConstant from type and value.
     void PrepareQuickOperand();

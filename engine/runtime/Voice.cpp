@@ -100,7 +100,7 @@ bool CVoice::Render(float* out)
         return false;
     // Every record renders at most once per sample, unless it is new (and
     // paid for when made).
-    context.workLeft = kWorkPerVoice - kPriceRecordSample * context.records;
+    context.workLeft = context.workPerSample;
     if (rootRecord->RenderSequences(0, out, &context))
         return true;
     // The root instance has ended itself (and its box may be gone).

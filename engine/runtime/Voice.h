@@ -59,7 +59,10 @@ struct VOICE_CONTEXT
     // stack, with the flags every sample reads.
     int32_t workLeft = kWorkPerVoice;
     VOICE_STOP stop = STOP_NONE;
-    int32_t records = 0;          // instance records the voice holds
+    int32_t records = 0; // instance records the voice holds
+    // What each sample starts with: the budget less the render of every
+    // record, kept as records come and go.
+    int32_t workPerSample = kWorkPerVoice;
     int32_t sampleWork = 0;       // work of its last sample on the engine's full walk
     int32_t top = kStackSize;     // entry the next push fills: 256 empty, 0 full
     float stack[kStackSize] = {}; // entries numbered 1 to 256
