@@ -194,18 +194,9 @@ void Hostile_StartsIntoAGroupOf20000Boxes(benchmark::State& state)
 BENCHMARK(Hostile_StartsIntoAGroupOf20000Boxes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Eight voices, each growing by a box of 61 records every sample to 3,722.
-std::string GrowingToJustUnderTheRecordLimit()
-{
-    std::string later;
-    for (int i = 1; i <= 60; ++i)
-        later += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
-    return "leaf = { @loop sqr(100) }\nm = " + Repeat("{ @loop leaf } ", 20) +
-           "\ng = { @loop sqr(10) } " + later;
-}
-
 void Hostile_EightVoicesJustUnderTheirRecordLimit(benchmark::State& state)
 {
-    PlayHostile(state, GrowingToJustUnderTheRecordLimit(), "g", 8);
+    PlayHostile(state, GrowingCallTree("g", 60), "g", 8);
 }
 BENCHMARK(Hostile_EightVoicesJustUnderTheirRecordLimit)
     ->Iterations(1)
@@ -215,7 +206,7 @@ BENCHMARK(Hostile_EightVoicesJustUnderTheirRecordLimit)
 void Hostile_EndOfManyRecords(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
-    PlayHostile(state, GrowingToJustUnderTheRecordLimit(), "g", 8,
+    PlayHostile(state, GrowingCallTree("g", 60), "g", 8,
                 [type](CEngine& engine, int sample)
                 {
                     if (sample == kRate / 10)

@@ -224,16 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         // A sequence joins every sample, with a box of 61 records, until the
         // voice holds 3,722.
-        SUSTAINED_CASE{"EightVoicesGrowingToJustUnderTheirRecordLimit",
-                       "leaf = { @loop sqr(100) }\nm = " + Repeat("{ @loop leaf } ", 20) +
-                           "\ng = { @loop sqr(10) } " +
-                           []
-                           {
-                               std::string later;
-                               for (int i = 1; i <= 60; ++i)
-                                   later += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
-                               return later;
-                           }(),
+        SUSTAINED_CASE{"EightVoicesGrowingToJustUnderTheirRecordLimit", GrowingCallTree("g", 60),
                        "g", 8, 2400},
         // Sixty looping calls of a box whose first sequence ends after a
         // sample: three records made and ended by each, every sample.

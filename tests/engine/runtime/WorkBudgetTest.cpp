@@ -94,16 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A sequence joins every sample: each new one calls a box of 20
         // looping calls, within the sample's budget, until the voice holds
         // too many records.
-        HOSTILE_CASE{"SlowlyGrowingCallTree",
-                     "leaf = { @loop sqr(100) }\nm = " + Repeat("{ @loop leaf } ", 20) +
-                         "\nhostile = { @loop sqr(10) } " +
-                         []
-                         {
-                             std::string later;
-                             for (int i = 1; i <= 100; ++i)
-                                 later += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
-                             return later;
-                         }(),
+        HOSTILE_CASE{"SlowlyGrowingCallTree", GrowingCallTree("hostile", 100),
                      "stopped: more than 4096 box and sequence instances in one voice", 80}),
     [](const testing::TestParamInfo<HOSTILE_CASE>& row) { return row.param.name; });
 
