@@ -246,3 +246,51 @@ INSTANTIATE_TEST_SUITE_P(Counts, RunLines,
                                            RunCase{"BeyondTheRingIsLost", 65, nullptr, 64}),
                          [](const ::testing::TestParamInfo<RunCase>& param)
                          { return std::string(param.param.label); });
+
+namespace
+{
+// The engine as a sample that ended 10 ms of work in debt leaves it.
+void PutInDebt(CEngine& engine)
+{
+    engine.workCredit = -kWorkCredit;
+    engine.quickVoicesFree = 0;
+}
+} // namespace
+
+class HostCommandInDebt : public ::testing::TestWithParam<const HOST_COMMAND*>
+{
+};
+
+// A debt (a kill of many records, voices over real time) holds back starts
+// until the voices pay it back, but never the host's other commands: with
+// all of them held, its ring filled and refused the next stop.
+TEST_P(HostCommandInDebt, GetsThroughInItsFirstSample)
+{
+    FLOOD idle{"Idle", "", "tone", 0, false};
+    CFlood h(idle);
+    PutInDebt(h.engine);
+    int32_t id = 0;
+    const std::function<bool()> done = GetParam()->push(h, &id);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(h.SamplesUntil(done, 1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HostCommandInDebt,
+                         ::testing::Values(&kHostCommands[0], &kHostCommands[1], &kHostCommands[2],
+                                           &kHostCommands[3]),
+                         [](const ::testing::TestParamInfo<const HOST_COMMAND*>& param)
+                         { return std::string(param.param->label); });
+
+TEST(StartInDebt, WaitsUntilTheVoicesHavePaidTheDebtBack)
+{
+    FLOOD idle{"Idle", "", "tone", 0, false};
+    CFlood h(idle);
+    PutInDebt(h.engine);
+    const int32_t id = h.engine.PushCommand(CMD_START_VOICE, "tone", 0, 64, 100);
+    ASSERT_NE(id, 0);
+    const int64_t refill = h.engine.GetSampleRealTime() * kRealTimePercent / 100;
+    const int samplesInDebt = static_cast<int>((kWorkCredit - kWorkPerEngine) / refill);
+    EXPECT_GT(h.SamplesUntil([&h, id] { return h.HasVoice(id); }, samplesInDebt / 2),
+              samplesInDebt / 2);
+    EXPECT_LE(h.SamplesUntil([&h, id] { return h.HasVoice(id); }, samplesInDebt), samplesInDebt);
+}
