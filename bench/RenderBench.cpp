@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "DenormalsOff.h"
 #include "Engine.h"
 
 namespace
@@ -30,6 +31,8 @@ void Start(CEngine& engine, const std::string& startText)
 // One RenderSample per iteration: the iteration count is the length of audio.
 void RenderVoices(benchmark::State& state, CEngine& engine, int voices)
 {
+    // As the processor renders its blocks: the engine then only checks.
+    const CDenormalsOff denormalsOff;
     float out = 0.0f;
     for (auto _ : state)
     {

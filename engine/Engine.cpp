@@ -15,6 +15,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/Expression.h"
 #include "compiler/ParseContext.h"
+#include "DenormalsOff.h"
 #include "runtime/GroupRegistry.h"
 #include "runtime/Interpreter.h"
 #include "SafeConvert.h"
@@ -63,7 +64,7 @@ CEngine* CreateEngine(int sampleRate)
 
 CEngine::CEngine(int initialSampleRate)
     : CNumericVariablesOwner(OWNER_ENGINE), CNumericVariablesState(this, this),
-      sampleRate(initialSampleRate), voiceDescription(new CVoiceDescription(this)),
+      sampleRate(initialSampleRate), realTimeRate(initialSampleRate), voiceDescription(new CVoiceDescription(this)),
       groups(new CGroupRegistry())
 {
     InitLookupTables();
@@ -101,8 +102,7 @@ int64_t CEngine::GetSamplesPerBeat() const
 
 int64_t CEngine::GetSampleRealTime() const
 {
-    const int64_t rate =
-        std::min(std::max(static_cast<int64_t>(sampleRate), kLowestPricedRate), kHighestPricedRate);
+    const int64_t rate = realTimeRate > 0 ? realTimeRate : kDefaultRealTimeRate;
     return kUnitsPerSecond / rate;
 }
 
@@ -202,6 +202,10 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 
 void CEngine::DrainCommands()
 {
+    const CDenormalsOff denormalsOff;
+    const int64_t start = clock->Now();
+    const int32_t budgetAtStart = sampleWorkLeft;
+    const int64_t endedAtStart = endedRecords;
     // Read afresh before every command: what an execution pushes (the `run`
     // commands of a compile) executes in this same call.
     ENGINE_COMMAND command;
@@ -224,6 +228,9 @@ void CEngine::DrainCommands()
         }
         command.Clear();
     }
+    // A reset settles nothing; the budget and the ended records count on.
+    unsettledTime += clock->Since(start, static_cast<int64_t>(budgetAtStart - sampleWorkLeft) +
+                                             (endedRecords - endedAtStart) * kPriceRecordEnd);
 }
 
 bool CEngine::MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const
@@ -316,6 +323,24 @@ void CEngine::Reset()
 
 // --- Sample loop ---
 
+size_t CEngine::RenderQuickVoices(float& mix)
+{
+    // The mix stays in a register.
+    const size_t count = voices.size();
+    CVoice* const* const list = voices.data();
+    float sum = 0.0f;
+    size_t done = 0;
+    for (; done < count; ++done)
+    {
+        float sample;
+        if (!list[done]->RenderQuickly(&sample))
+            break;
+        sum += sample;
+    }
+    mix = sum;
+    return done;
+}
+
 bool CEngine::RenderSample(float& out)
 {
     ProcessCommands();
@@ -325,25 +350,58 @@ bool CEngine::RenderSample(float& out)
         SettleSample(0);
         return false;
     }
+    if (--samplesUntilTimed == 0)
+        return RenderTimedSample(out);
 
     // The common sample: nothing spent yet, no voice waits from the last one,
-    // the credit is full and the voices fit a sample's real time at the quick
-    // price. The quick voices then go in list order with nothing to count;
-    // the first one the quick path declines hands the rest of the walk over.
-    // The mix stays in a register.
+    // the credit is full and the voices fit the credit's share of a sample's
+    // real time at the time a quick voice takes. The quick voices then go in
+    // list order with nothing to count or time; the first one the quick path
+    // declines hands the rest of the walk over.
     const size_t count = voices.size();
     if (count >= quickVoicesFree)
-        return RenderVoicesSlowly(0, 0.0f, out);
+        return RenderVoicesSlowly(0, 0.0f, 0, out);
     float mix = 0.0f;
-    CVoice* const* const list = voices.data();
-    for (size_t done = 0; done < count; ++done)
-    {
-        float sample;
-        if (!list[done]->RenderQuickly(&sample))
-            return RenderVoicesSlowly(done, mix, out);
-        mix += sample;
-    }
+    const size_t done = RenderQuickVoices(mix);
+    if (done < count)
+        return RenderVoicesSlowly(done, mix,
+                                  static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime),
+                                  out);
     return EndSample(mix, count != 0, out);
+}
+
+bool CEngine::RenderTimedSample(float& out)
+{
+    // Uniform from 1 to twice the mean gap, from a generator of the engine's
+    // own: nothing a script does tells which sample is timed.
+    timingSeed ^= timingSeed << 13;
+    timingSeed ^= timingSeed >> 17;
+    timingSeed ^= timingSeed << 5;
+    samplesUntilTimed = 1 + timingSeed % (2 * kTimedSampleGap - 1);
+
+    // The quick walk is tried wherever it could run but for the estimate, so
+    // that an estimate grown too high comes back down.
+    const size_t count = voices.size();
+    if (quickVoicesFree == 0 || count > static_cast<size_t>(kMaxQuickVoices))
+        return RenderVoicesSlowly(0, 0.0f, 0, out);
+    const int64_t start = clock->Now();
+    float mix = 0.0f;
+    const size_t done = RenderQuickVoices(mix);
+    const int64_t time =
+        clock->Since(start, static_cast<int64_t>(done) * kPriceQuickVoiceSample);
+    LearnQuickVoiceTime(time, done);
+    return RenderVoicesSlowly(done, mix, time, out);
+}
+
+void CEngine::LearnQuickVoiceTime(int64_t time, size_t voiceCount)
+{
+    if (voiceCount == 0)
+        return;
+    const double perVoice = static_cast<double>(time) / static_cast<double>(voiceCount);
+    const double counted = std::min(perVoice, quickVoiceTime * kQuickTimeOutlier);
+    // Never quite 0, or every voice would look free.
+    quickVoiceTime = std::max(quickVoiceTime + (counted - quickVoiceTime) * kQuickTimeSmoothing,
+                              1.0 / 64.0);
 }
 
 inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
@@ -356,16 +414,19 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
     return anySounded;
 }
 
-bool CEngine::SettleSample(int64_t voicesWork)
+bool CEngine::SettleSample(int64_t voicesTime)
 {
     const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
-    const int64_t work = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
-                         endedRecords * kPriceRecordEnd;
-    workCredit = std::min(workCredit + refill - work, kWorkCredit);
+    const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge);
+    workCredit = std::min(workCredit + refill - spent, kWorkCredit);
+    unsettledTime = 0;
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;
     const bool free = workCredit >= kWorkCredit && firstWaitingVoice == nullptr;
-    quickVoicesFree = free ? static_cast<size_t>(refill / kPriceQuickVoiceSample) : 0;
+    quickVoicesFree =
+        free ? static_cast<size_t>(std::min(static_cast<double>(refill) / quickVoiceTime,
+                                            static_cast<double>(kMaxQuickVoices)))
+             : 0;
     return workCredit < 0;
 }
 
@@ -396,8 +457,16 @@ inline bool CEngine::RenderVoice(CVoice* voice, float* sample, int32_t* work)
     return sounded;
 }
 
-bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
+bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out)
 {
+    // Not on the quick walk, which has no arithmetic to speak of, and whose
+    // time is learnt as it runs.
+    const CDenormalsOff denormalsOff;
+    // Every sample that comes this way is timed whole: a script cannot keep
+    // its work to samples that are not.
+    const int64_t start = clock->Now();
+    const int64_t endedAtStart = endedRecords;
+
     // The voices that waited in the last sample go first; without waiting
     // the walk is in list order.
     const size_t count = voices.size();
@@ -459,11 +528,14 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
         workLeft -= work;
     }
     // The commands' work stays in sampleWorkLeft for the settling.
-    const int64_t voicesWork = static_cast<int64_t>(workAtStart - workLeft) +
-                               static_cast<int64_t>(done) * kPriceQuickVoiceSample;
-    if (SettleSample(voicesWork))
+    const int64_t walkWork = static_cast<int64_t>(workAtStart - workLeft);
+    const int64_t voicesWork = walkWork + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
+    const int64_t voicesTime =
+        quickTime +
+        clock->Since(start, walkWork + (endedRecords - endedAtStart) * kPriceRecordEnd);
+    if (SettleSample(voicesTime))
     {
-        StopHeaviestVoices(first, done, n, voicesWork);
+        StopHeaviestVoices(first, done, n, voicesWork, voicesTime);
         anyRemoved = true;
     }
     if (anyRemoved)
@@ -471,15 +543,24 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, float& out)
     return EndSample(mix, anySounded, out);
 }
 
-void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)
+void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork,
+                                 int64_t voicesTime)
 {
     // Half a sample's time, so that the debt is paid within a few
     // milliseconds. A burst (voices starting their call trees, a kill of many
     // records) may put the credit in debt while the voices themselves fit:
     // then none is stopped.
-    const int64_t target = GetSampleRealTime() / 2;
-    if (voicesWork <= target)
+    const int64_t targetTime = GetSampleRealTime() / 2;
+    if (voicesTime <= targetTime || voicesWork <= 0)
         return;
+    // The voices' prices share their measured time out among them: the
+    // target in priced units.
+    const int64_t target = static_cast<int64_t>(static_cast<double>(targetTime) *
+                                                static_cast<double>(voicesWork) /
+                                                static_cast<double>(voicesTime));
+    const int64_t start = clock->Now();
+    const int32_t budgetAtStart = sampleWorkLeft;
+    const int64_t endedAtStart = endedRecords;
     const size_t count = voices.size();
     meter.clear();
     for (size_t k = 0; k < visited; ++k)
@@ -524,6 +605,9 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
                     "real time allows\n",
                     static_cast<int>(stopped - kStopMessagesPerSample));
     }
+    // The next sample's settling takes the stops' time out of the credit.
+    unsettledTime += clock->Since(start, static_cast<int64_t>(budgetAtStart - sampleWorkLeft) +
+                                             (endedRecords - endedAtStart) * kPriceRecordEnd);
 }
 
 void CEngine::ReportDepthExceeded()

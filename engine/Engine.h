@@ -12,6 +12,7 @@
 #include "model/CallSites.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
+#include "RenderClock.h"
 #include "Ring.h"
 #include "SpinLock.h"
 #include "model/Variables.h"
@@ -58,12 +59,21 @@ public:
     CNumericVariablesState* GetStateOf(int32_t kind, int32_t depth) override;
 
     int64_t GetSampleRate() const { return sampleRate; }
-    void SetSampleRate(int rate) { sampleRate = rate; }
+    // The host's rate: the music's rate, until a script sets its own, and
+    // the rate of real time, whatever a script sets.
+    void SetSampleRate(int rate)
+    {
+        sampleRate = rate;
+        realTimeRate = rate;
+    }
     void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
     int64_t GetSamplesPerBeat() const;
-    // Work units of one sample's real time, at the host's rate however the
-    // script set the engine's (WorkBudget.h).
+    // Nanoseconds of one sample's real time, at the host's rate however the
+    // script set the engine's.
     int64_t GetSampleRealTime() const;
+    // Where the engine reads the time its work takes (the default clock
+    // unless set); the clock must outlive the engine.
+    void SetRenderClock(CRenderClock* renderClock) { clock = renderClock; }
     double GetPeriod(float frequency) const;
     int64_t GetCycleLength(double frequency) const;
 
@@ -146,19 +156,29 @@ public:
     CRing<ENGINE_COMMAND, kScriptStartRingSize, CNoLock> scriptStarts;
     CRing<ENGINE_MESSAGE, kMessageRingSize, CNoLock> messages;
     int32_t sampleRate;
+    int32_t realTimeRate; // the host's rate, which a script cannot change
     float beatsPerMinute = 120.0f;
     std::atomic<int64_t> sampleCounter{0}; // read by pushes from any thread
     bool depthExceeded = false;
     // Work units left for this sample's commands and voices (WorkBudget.h).
     int32_t sampleWorkLeft = kWorkPerEngine;
-    // Units of work that may still be spent ahead of real time; below 0 the
-    // engine is in debt (WorkBudget.h).
+    // Nanoseconds of measured work that may still be spent ahead of real
+    // time; below 0 the engine is in debt (WorkBudget.h).
     int64_t workCredit = kWorkCredit;
+    // Measured work not yet taken out of the credit: commands executed and
+    // voices stopped since the last sample was settled.
+    int64_t unsettledTime = 0;
     // Voices the quick walk may render with nothing to count: those whose
-    // price fits the credit's share of a sample's real time while the credit
-    // is full, nothing was spent in the sample and no voice waits; 0
-    // otherwise.
+    // estimated time fits the credit's share of a sample's real time while
+    // the credit is full, nothing was spent in the sample and no voice
+    // waits; 0 otherwise.
     size_t quickVoicesFree = 0;
+    // Nanoseconds one voice takes on the quick walk, learnt from the timed
+    // quick samples.
+    double quickVoiceTime = kPriceQuickVoiceSample;
+    // Samples until the next timed one, and the generator of the gaps.
+    uint32_t samplesUntilTimed = 1;
+    uint32_t timingSeed = 0x9e3779b9u;
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0;         // box and sequence instance records of all voices
     int64_t endedRecords = 0;            // records ended in this sample, priced at its end
@@ -178,21 +198,35 @@ private:
     void ExecuteCommand(ENGINE_COMMAND& command);
     // The rest of RenderSample beyond its quick case, after the first `done`
     // voices (quick, their sum in mix): waiting voices, voices the quick
-    // path declines, the budget running out.
-    bool RenderVoicesSlowly(size_t done, float mix, float& out);
+    // path declines, the budget running out. The quick walk took
+    // `quickTime`.
+    bool RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out);
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
-    // Takes the sample's work (the commands' and `voicesWork`) out of the
-    // credit and adds its share of the sample's real time; answers whether
-    // the credit is in debt.
-    bool SettleSample(int64_t voicesWork);
+    // One in about kTimedSampleGap samples, at random: its quick walk is
+    // timed to learn quickVoiceTime, even where that estimate holds the
+    // walk back.
+    bool RenderTimedSample(float& out);
+    // The quick walk from the first voice: answers how many voices it
+    // rendered before one declined (all of them: the list's size).
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline size_t RenderQuickVoices(float& mix);
+    void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
+    // Takes the sample's measured work (unsettledTime and `voicesTime`) out
+    // of the credit and adds its share of the sample's real time; answers
+    // whether the credit is in debt.
+    bool SettleSample(int64_t voicesTime);
     // Whether the drain may execute `next` in this sample, `any` telling
     // whether a command has run.
     bool MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const;
     // In debt: stops the heaviest voices of the sample's walk until the rest
     // fit half a sample's real time. The walk visited `visited` voices from
-    // `first` on, the first `done` of them by the quick walk.
-    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork);
+    // `first` on, the first `done` of them by the quick walk; they took
+    // `voicesTime` for `voicesWork` units, and their prices weigh them.
+    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork,
+                            int64_t voicesTime);
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);
@@ -205,6 +239,8 @@ private:
     // Points every call of oldBox, in whichever box, at newBox: only the
     // boxes that call it are visited.
     void RelinkCalls(const CBox* oldBox, CBox* newBox);
+
+    CRenderClock* clock = GetDefaultRenderClock();
 
     // Boxes in boxes that carry the panel mark: unregistering a box needs
     // to know whether any is left.

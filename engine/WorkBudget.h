@@ -3,9 +3,12 @@
 #include <cstdint>
 
 // Limits that keep any script from freezing the host or exhausting its
-// memory. Work is counted in units of one nanosecond of the development
+// memory. Prices count work in units of one nanosecond of the development
 // machine (one core, Release build); bench/WorkPriceBench measures each price
-// there, and the figure beside a price is that measurement.
+// there, and the figure beside a price is that measurement. Prices bound the
+// work of one sample, the same on every machine, and weigh the voices against
+// each other; the sustained bound follows the time the work really takes,
+// read from the engine's clock (RenderClock.h).
 
 // --- Prices ---
 
@@ -83,25 +86,45 @@ constexpr int32_t kWorkPerVoice = 512 * 1024;
 // it, a sample stays near 1 ms.
 constexpr int32_t kWorkPerEngine = 512 * 1024;
 
-// --- Sustained bound ---
+// --- Sustained bound (measured nanoseconds) ---
 
-// Units in one second of real time.
+// Nanoseconds in one second of real time.
 constexpr int64_t kUnitsPerSecond = 1000 * 1000 * 1000;
 
-// The rates at which a sample is priced: a script's own rate (even 0) cannot
-// loosen the bound, nor a huge one tighten it past the fastest host rate.
-constexpr int64_t kLowestPricedRate = 48000;
-constexpr int64_t kHighestPricedRate = 192000;
+// The rate of real time for an engine that no host has prepared yet.
+constexpr int64_t kDefaultRealTimeRate = 48000;
 
 // The share of a sample's real time that the credit gains each sample: the
-// rest is left to the host, and to prices that run low on a busy machine.
-constexpr int64_t kRealTimePercent = 75;
+// rest is left to the host's own work around the engine.
+constexpr int64_t kRealTimePercent = 90;
 
-// The credit: each sample adds its share of real time at the priced rate and
-// takes out its work. Bursts may spend up to 10 ms of work ahead; a script that keeps
-// running over real time finds it in debt, and the heaviest voices are
-// stopped.
+// The credit: each sample adds its share of real time at the host's rate and
+// takes out the time its work took. Bursts may spend up to 10 ms of work
+// ahead; a script that keeps running over real time finds it in debt, and the
+// heaviest voices are stopped.
 constexpr int64_t kWorkCredit = 10 * 1000 * 1000;
+
+// The most one sample takes out of the credit. No sample of voices takes so
+// long (the per-sample bounds above keep one near 1 ms), so more is the thread
+// being preempted, or a compile, which the host asked for: neither may stop
+// voices on its own.
+constexpr int64_t kMaxSampleCharge = 2 * 1000 * 1000;
+
+// One sample in this many, on average and at random (a script cannot tell
+// which), is timed on the quick walk to learn what a quick voice takes on
+// this machine; every other sample that is not quick is timed whole. Rare
+// enough that the timing costs the quick walk nothing to speak of.
+constexpr uint32_t kTimedSampleGap = 256;
+
+// A timed quick sample counts for at most this many times the estimate, and
+// moves the estimate an eighth of the way: one preempted sample cannot make
+// it, and soon comes back down.
+constexpr double kQuickTimeOutlier = 4.0;
+constexpr double kQuickTimeSmoothing = 1.0 / 8.0;
+
+// Voices the quick walk renders in one sample at most: its share of the
+// sample's budget at the quick price, as it counts nothing itself.
+constexpr int64_t kMaxQuickVoices = kWorkPerEngine / kPriceQuickVoiceSample;
 
 // --- Records ---
 

@@ -125,9 +125,8 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
     const SUSTAINED_CASE& c = GetParam();
     CEngineHarness h("plain = { @loop out(1) }\n" + c.script);
     const int32_t plain = h.Start("plain");
-    // The harness plays at no more than 48 kHz, as does any script that sets
-    // a rate of its own here.
-    const int64_t realTime = kUnitsPerSecond / kLowestPricedRate;
+    // Real time is the host's: a script's rate of its own changes nothing.
+    const int64_t realTime = h.engine.GetSampleRealTime();
 
     std::vector<int64_t> work;
     int started = 0;
