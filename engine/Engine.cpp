@@ -64,8 +64,8 @@ CEngine* CreateEngine(int sampleRate)
 
 CEngine::CEngine(int initialSampleRate)
     : CNumericVariablesOwner(OWNER_ENGINE), CNumericVariablesState(this, this),
-      sampleRate(initialSampleRate), realTimeRate(initialSampleRate), voiceDescription(new CVoiceDescription(this)),
-      groups(new CGroupRegistry())
+      sampleRate(initialSampleRate), realTimeRate(initialSampleRate),
+      voiceDescription(new CVoiceDescription(this)), groups(new CGroupRegistry())
 {
     InitLookupTables();
     // Noise items and random() draw from the C generator.
@@ -216,6 +216,7 @@ void CEngine::DrainCommands()
     {
         any = true;
         quickVoicesFree = 0;
+        quickWalkOpen = false;
         try
         {
             ExecuteCommand(command);
@@ -350,58 +351,68 @@ bool CEngine::RenderSample(float& out)
         SettleSample(0);
         return false;
     }
-    if (--samplesUntilTimed == 0)
-        return RenderTimedSample(out);
 
     // The common sample: nothing spent yet, no voice waits from the last one,
-    // the credit is full and the voices fit the credit's share of a sample's
-    // real time at the time a quick voice takes. The quick voices then go in
-    // list order with nothing to count or time; the first one the quick path
-    // declines hands the rest of the walk over.
+    // the credit is out of debt and the voices fit the credit's share of a
+    // sample's real time at the time a quick voice takes. The quick voices
+    // then go in list order with nothing to count or time; the first one the
+    // quick path declines hands the rest of the walk over.
     const size_t count = voices.size();
-    if (count >= quickVoicesFree)
-        return RenderVoicesSlowly(0, 0.0f, 0, out);
+    if (--samplesUntilTimed == 0 || count >= quickVoicesFree)
+        return RenderTimedSample(out);
     float mix = 0.0f;
     const size_t done = RenderQuickVoices(mix);
     if (done < count)
-        return RenderVoicesSlowly(done, mix,
-                                  static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime),
-                                  out);
+        return RenderVoicesSlowly(
+            done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
     return EndSample(mix, count != 0, out);
 }
 
 bool CEngine::RenderTimedSample(float& out)
 {
-    // Uniform from 1 to twice the mean gap, from a generator of the engine's
-    // own: nothing a script does tells which sample is timed.
-    timingSeed ^= timingSeed << 13;
-    timingSeed ^= timingSeed >> 17;
-    timingSeed ^= timingSeed << 5;
-    samplesUntilTimed = 1 + timingSeed % (2 * kTimedSampleGap - 1);
+    if (samplesUntilTimed == 0)
+    {
+        // Uniform from 1 to twice the mean gap, from a generator of the
+        // engine's own: nothing a script does tells which sample is timed.
+        timingSeed ^= timingSeed << 13;
+        timingSeed ^= timingSeed >> 17;
+        timingSeed ^= timingSeed << 5;
+        samplesUntilTimed = 1 + timingSeed % (2 * kTimedSampleGap - 1);
+    }
 
-    // The quick walk is tried wherever it could run but for the estimate, so
-    // that an estimate grown too high comes back down.
+    // Voices past the estimate go the quick walk all the same wherever
+    // nothing else holds it back, timed: the estimate follows, and the
+    // credit takes what they really took.
     const size_t count = voices.size();
-    if (quickVoicesFree == 0 || count > static_cast<size_t>(kMaxQuickVoices))
+    if (!quickWalkOpen || count > static_cast<size_t>(kMaxQuickVoices))
         return RenderVoicesSlowly(0, 0.0f, 0, out);
     const int64_t start = clock->Now();
     float mix = 0.0f;
     const size_t done = RenderQuickVoices(mix);
-    const int64_t time =
-        clock->Since(start, static_cast<int64_t>(done) * kPriceQuickVoiceSample);
+    const int64_t time = clock->Since(start, static_cast<int64_t>(done) * kPriceQuickVoiceSample);
     LearnQuickVoiceTime(time, done);
     return RenderVoicesSlowly(done, mix, time, out);
 }
 
+namespace
+{
+// An estimate moved toward a reading: up slowly, and never by much at once,
+// so that one preempted sample cannot make it; down fast, as the first
+// estimate is the price, which a fast machine beats, and a sample cannot
+// read shorter than its work. Never quite 0, or all work would look free.
+double Follow(double estimate, double reading)
+{
+    const double counted = std::min(reading, estimate * kEstimateOutlier);
+    const double smoothing = counted > estimate ? kEstimateRise : kEstimateFall;
+    return std::max(estimate + (counted - estimate) * smoothing, 1.0 / 64.0);
+}
+} // namespace
+
 void CEngine::LearnQuickVoiceTime(int64_t time, size_t voiceCount)
 {
-    if (voiceCount == 0)
-        return;
-    const double perVoice = static_cast<double>(time) / static_cast<double>(voiceCount);
-    const double counted = std::min(perVoice, quickVoiceTime * kQuickTimeOutlier);
-    // Never quite 0, or every voice would look free.
-    quickVoiceTime = std::max(quickVoiceTime + (counted - quickVoiceTime) * kQuickTimeSmoothing,
-                              1.0 / 64.0);
+    if (voiceCount != 0)
+        quickVoiceTime =
+            Follow(quickVoiceTime, static_cast<double>(time) / static_cast<double>(voiceCount));
 }
 
 inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
@@ -417,12 +428,21 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
 bool CEngine::SettleSample(int64_t voicesTime)
 {
     const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
+    // The quick samples since the last settled one, at the estimate: they
+    // count nothing themselves.
+    const int64_t now = sampleCounter.load(std::memory_order_relaxed);
+    const int64_t quickSamples = std::max<int64_t>(now - settledSample - 1, 0);
+    settledSample = now;
+    const auto quickTime =
+        static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
     const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge);
-    workCredit = std::min(workCredit + refill - spent, kWorkCredit);
+    workCredit = std::min(
+        workCredit + (quickSamples + 1) * refill - quickSamples * quickTime - spent, kWorkCredit);
     unsettledTime = 0;
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;
-    const bool free = workCredit >= kWorkCredit && firstWaitingVoice == nullptr;
+    const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
+    quickWalkOpen = free;
     quickVoicesFree =
         free ? static_cast<size_t>(std::min(static_cast<double>(refill) / quickVoiceTime,
                                             static_cast<double>(kMaxQuickVoices)))
@@ -531,11 +551,13 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     const int64_t walkWork = static_cast<int64_t>(workAtStart - workLeft);
     const int64_t voicesWork = walkWork + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
     const int64_t voicesTime =
-        quickTime +
-        clock->Since(start, walkWork + (endedRecords - endedAtStart) * kPriceRecordEnd);
+        quickTime + clock->Since(start, walkWork + (endedRecords - endedAtStart) * kPriceRecordEnd);
+    if (voicesWork > 0)
+        timePerUnit =
+            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
     if (SettleSample(voicesTime))
     {
-        StopHeaviestVoices(first, done, n, voicesWork, voicesTime);
+        StopHeaviestVoices(first, done, n, voicesWork);
         anyRemoved = true;
     }
     if (anyRemoved)
@@ -543,21 +565,17 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     return EndSample(mix, anySounded, out);
 }
 
-void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork,
-                                 int64_t voicesTime)
+void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)
 {
-    // Half a sample's time, so that the debt is paid within a few
+    // Their share of real time left, so that the debt is paid within a few
     // milliseconds. A burst (voices starting their call trees, a kill of many
-    // records) may put the credit in debt while the voices themselves fit:
-    // then none is stopped.
-    const int64_t targetTime = GetSampleRealTime() / 2;
-    if (voicesTime <= targetTime || voicesWork <= 0)
+    // records, a preempted sample) may put the credit in debt while the
+    // voices themselves fit: then none is stopped. The prices weigh the
+    // voices against each other; what a unit takes converts the target.
+    const int64_t target = static_cast<int64_t>(
+        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / timePerUnit);
+    if (voicesWork <= target)
         return;
-    // The voices' prices share their measured time out among them: the
-    // target in priced units.
-    const int64_t target = static_cast<int64_t>(static_cast<double>(targetTime) *
-                                                static_cast<double>(voicesWork) /
-                                                static_cast<double>(voicesTime));
     const int64_t start = clock->Now();
     const int32_t budgetAtStart = sampleWorkLeft;
     const int64_t endedAtStart = endedRecords;

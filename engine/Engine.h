@@ -170,14 +170,24 @@ public:
     int64_t unsettledTime = 0;
     // Voices the quick walk may render with nothing to count: those whose
     // estimated time fits the credit's share of a sample's real time while
-    // the credit is full, nothing was spent in the sample and no voice
-    // waits; 0 otherwise.
+    // the credit is out of debt, nothing was spent in the sample and no
+    // voice waits; 0 otherwise.
     size_t quickVoicesFree = 0;
+    // Whether the quick walk may run at all in this sample, timed where the
+    // voices are more than quickVoicesFree: as above, but whatever their
+    // number.
+    bool quickWalkOpen = false;
+    // The sample counter when a sample was last settled: the quick samples
+    // since then are settled with the next at the estimate below.
+    int64_t settledSample = 0;
     // Nanoseconds one voice takes on the quick walk, learnt from the timed
     // quick samples.
     double quickVoiceTime = kPriceQuickVoiceSample;
+    // Nanoseconds a priced unit of the voices' work takes, learnt from the
+    // timed samples.
+    double timePerUnit = 1.0;
     // Samples until the next timed one, and the generator of the gaps.
-    uint32_t samplesUntilTimed = 1;
+    uint32_t samplesUntilTimed = 2; // after the first sample has been settled
     uint32_t timingSeed = 0x9e3779b9u;
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0;         // box and sequence instance records of all voices
@@ -203,16 +213,17 @@ private:
     bool RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out);
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
-    // One in about kTimedSampleGap samples, at random: its quick walk is
-    // timed to learn quickVoiceTime, even where that estimate holds the
-    // walk back.
+    // One in about kTimedSampleGap samples, at random, and every sample
+    // whose voices are past quickVoicesFree: the quick walk is timed, and
+    // quickVoiceTime learnt from it.
     bool RenderTimedSample(float& out);
     // The quick walk from the first voice: answers how many voices it
     // rendered before one declined (all of them: the list's size).
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    inline size_t RenderQuickVoices(float& mix);
+    inline size_t
+    RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
     // Takes the sample's measured work (unsettledTime and `voicesTime`) out
     // of the credit and adds its share of the sample's real time; answers
@@ -222,11 +233,10 @@ private:
     // whether a command has run.
     bool MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const;
     // In debt: stops the heaviest voices of the sample's walk until the rest
-    // fit half a sample's real time. The walk visited `visited` voices from
-    // `first` on, the first `done` of them by the quick walk; they took
-    // `voicesTime` for `voicesWork` units, and their prices weigh them.
-    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork,
-                            int64_t voicesTime);
+    // fit kStopTargetPercent of a sample's real time. The walk visited
+    // `visited` voices from `first` on, the first `done` of them by the quick
+    // walk; their prices, `voicesWork` units in all, weigh them.
+    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork);
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);

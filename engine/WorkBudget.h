@@ -116,11 +116,17 @@ constexpr int64_t kMaxSampleCharge = 2 * 1000 * 1000;
 // enough that the timing costs the quick walk nothing to speak of.
 constexpr uint32_t kTimedSampleGap = 256;
 
-// A timed quick sample counts for at most this many times the estimate, and
-// moves the estimate an eighth of the way: one preempted sample cannot make
-// it, and soon comes back down.
-constexpr double kQuickTimeOutlier = 4.0;
-constexpr double kQuickTimeSmoothing = 1.0 / 8.0;
+// What the engine learns of this machine from the timed samples (the time of
+// a quick voice, of a priced unit): a reading counts for at most this many
+// times the estimate, and moves it up an eighth of the way, so that one
+// preempted sample cannot make it; down it moves half the way.
+constexpr double kEstimateOutlier = 4.0;
+constexpr double kEstimateRise = 1.0 / 8.0;
+constexpr double kEstimateFall = 1.0 / 2.0;
+
+// In debt, the heaviest voices stop until the rest fit this share of real
+// time: below the credit's share, so that the debt is paid back.
+constexpr int64_t kStopTargetPercent = 75;
 
 // Voices the quick walk renders in one sample at most: its share of the
 // sample's budget at the quick price, as it counts nothing itself.

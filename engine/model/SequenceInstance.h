@@ -7,6 +7,7 @@
 
 #include "model/OscillatorState.h"
 #include "model/Variables.h"
+#include "SimulatedCost.h"
 
 class CBox;
 class CSequence;
@@ -62,6 +63,7 @@ struct SEQUENCE_INSTANCE_DATA : public CNumericVariablesState
     // put, so even INT64_MIN never runs down past the end of its range.
     void CountSample()
     {
+        AddSimulatedCost();
         // Laid out for looping sequences without a duration, the ones that
         // play for long.
         if (__builtin_expect(remaining > 0, 0))

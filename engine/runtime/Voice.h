@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/Variables.h"
+#include "SimulatedCost.h"
 #include "WorkBudget.h"
 
 class CBox;
@@ -35,6 +36,7 @@ struct VOICE_CONTEXT
     // with the voice stopped, once the budget is used up.
     bool Spend(int32_t units)
     {
+        AddSimulatedCost();
         workLeft -= units;
         if (workLeft >= 0)
             return true;

@@ -1,0 +1,174 @@
+// How many voices the sustained bound lets play, against how many the engine
+// can render at all: for each shape, on one core,
+//   bound_on   the most voices that play 10 s with none stopped, the engine
+//              reading the machine's clock;
+//   bound_off  the most voices the engine renders in real time (one second
+//              of audio in at most one second of the thread's processor
+//              time) with the bound off;
+//   ratio      bound_on / bound_off; the bound is right when it is at least
+//              0.8: voices stop only once the core is really busy.
+// Each shape takes a few minutes; pin the run to an idle core and send the
+// prints to a file:
+//   taskset -c 3 brambold_bench --benchmark_filter=Polyphony > /tmp/printed.txt
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DenormalsOff.h"
+#include "Engine.h"
+#include "support/RepeatText.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+
+// The bound off: no work ever takes time.
+class CStoppedClock final : public CRenderClock
+{
+public:
+    int64_t Now() override { return 0; }
+    int64_t Since(int64_t, int64_t) override { return 0; }
+};
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct SHAPE
+{
+    std::string script;
+    std::string box;
+};
+
+// `voices` voices of the shape's box, started at once, the engine reading
+// `clock` (null: the machine's).
+std::unique_ptr<CEngine> Play(const SHAPE& shape, int voices, CRenderClock* clock)
+{
+    auto engine = std::make_unique<CEngine>(kRate);
+    if (clock != nullptr)
+        engine->SetRenderClock(clock);
+    engine->PushCommand(CMD_COMPILE, shape.script.c_str(), 0, 0, 0);
+    engine->ProcessCommands();
+    for (int i = 0; i < voices; ++i)
+        engine->StartVoice(shape.box, 16384 + i, 60, 1.0f, {});
+    return engine;
+}
+
+// Renders `samples` samples; answers the thread's processor seconds.
+double Render(CEngine& engine, int samples)
+{
+    float out = 0.0f;
+    const double start = ThreadSeconds();
+    for (int i = 0; i < samples; ++i)
+    {
+        engine.RenderSample(out);
+        benchmark::DoNotOptimize(out);
+    }
+    return ThreadSeconds() - start;
+}
+
+bool RendersInRealTime(const SHAPE& shape, int voices)
+{
+    CStoppedClock stopped;
+    auto engine = Play(shape, voices, &stopped);
+    Render(*engine, kRate / 10); // the starts' burst, and warm caches
+    return Render(*engine, kRate) <= 1.0;
+}
+
+bool PlaysTenSecondsWhole(const SHAPE& shape, int voices)
+{
+    auto engine = Play(shape, voices, nullptr);
+    Render(*engine, 10 * kRate);
+    return engine->voices.size() == static_cast<size_t>(voices);
+}
+
+// The largest count in [low, high) for which `fits` holds, `fits(low)` being
+// true; to within 2 %.
+template <typename FITS> int Largest(int low, int high, FITS fits)
+{
+    while (high - low > std::max(1, low / 50))
+    {
+        const int middle = low + (high - low) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
+{
+    // As the processor renders its blocks.
+    const CDenormalsOff denormalsOff;
+    for (auto _ : state)
+    {
+        int high = 16;
+        while (RendersInRealTime(shape, high))
+            high *= 2;
+        const int off = Largest(high / 2, high, [&](int n) { return RendersInRealTime(shape, n); });
+        const int on =
+            Largest(off / 4, off + 1, [&](int n) { return PlaysTenSecondsWhole(shape, n); });
+        state.counters["bound_off"] = off;
+        state.counters["bound_on"] = on;
+        state.counters["ratio"] = static_cast<double>(on) / off;
+    }
+}
+
+void Polyphony_Squares(benchmark::State& state)
+{
+    MeasurePolyphony(state, {"b = { @loop sqr(100) }", "b"});
+}
+BENCHMARK(Polyphony_Squares)->Iterations(1)->Unit(benchmark::kSecond);
+
+void Polyphony_ThreeLevelCallTrees(benchmark::State& state)
+{
+    MeasurePolyphony(
+        state, {"leaf = { @loop sqr(100) }\nmid = { @loop leaf }\ntop = { @loop mid }", "top"});
+}
+BENCHMARK(Polyphony_ThreeLevelCallTrees)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Two sequences a box; the leaves last 10 ms, so instances are made and
+// ended all the time.
+void Polyphony_CallTreesOfShortLeaves(benchmark::State& state)
+{
+    MeasurePolyphony(state, {"leaf = dur(480) { @loop sqr(100) } dur(480) { @loop saw(150) }\n"
+                             "mid = { @loop leaf } { @loop sqr(200) }\n"
+                             "top = { @loop mid } { @loop saw(300) }",
+                             "top"});
+}
+BENCHMARK(Polyphony_CallTreesOfShortLeaves)->Iterations(1)->Unit(benchmark::kSecond);
+
+void Polyphony_HundredTermExpressions(benchmark::State& state)
+{
+    MeasurePolyphony(
+        state, {"e = { @loop %a = %n" + Repeat(" + %n * 0.001", 99) + " out(%a / 1000) }", "e"});
+}
+BENCHMARK(Polyphony_HundredTermExpressions)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The whole song in every voice.
+void Polyphony_DemoSong(benchmark::State& state)
+{
+    MeasurePolyphony(state, {ReadFile(std::string(BRAMBOLD_SOURCE_DIR) +
+                                      "/plugin/docs/presets/23-demo-song.bmb"),
+                             "song"});
+}
+BENCHMARK(Polyphony_DemoSong)->Iterations(1)->Unit(benchmark::kSecond);
+} // namespace

@@ -1,0 +1,223 @@
+// The sustained bound follows the time the engine's work takes, as its clock
+// reads it, against real time at the host's rate. The clocks here follow the
+// prices, scaled or with a single outlier, so nothing depends on the machine.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "WorkBudget.h"
+#include "support/EngineHarness.h"
+#include "support/RepeatText.h"
+
+namespace
+{
+
+// Time as the prices tell it, times `factor` (a slower or faster machine);
+// the reading `outlierAt` (counted from 1) lasts `outlier` instead, as when
+// the thread is preempted.
+class CTestClock final : public CRenderClock
+{
+public:
+    explicit CTestClock(double clockFactor) : factor(clockFactor) {}
+
+    int64_t Now() override { return 0; }
+    int64_t Since(int64_t, int64_t priced) override
+    {
+        if (++readings == outlierAt)
+            return outlier;
+        return static_cast<int64_t>(static_cast<double>(priced) * factor);
+    }
+
+    double factor;
+    int64_t readings = 0;
+    int64_t outlierAt = -1;
+    int64_t outlier = 0;
+};
+
+// Sixty-four voices of three levels of two sequences: some 9,200 units a
+// sample, 44 % of the real time of a sample at 48 kHz, on the full walk.
+const std::string kTree = "leaf = { @loop sqr(100) } { @loop saw(150) }\n"
+                          "mid = { @loop leaf } { @loop sqr(200) }\n"
+                          "top = { @loop mid } { @loop saw(300) }\n"
+                          "plain = { @loop out(1) }\n";
+
+struct PLAY
+{
+    size_t voicesLeft;
+    int32_t plain;
+    std::string printed;
+};
+
+PLAY PlayTrees(CEngineHarness& h, CTestClock& clock, int voices, int samples)
+{
+    h.engine.SetRenderClock(&clock);
+    PLAY play{0, h.Start("plain"), ""};
+    for (int i = 0; i < voices; ++i)
+        h.Start("top");
+    play.printed = CEngineHarness::Quietly([&] { h.Render(samples); });
+    play.voicesLeft = h.engine.voices.size();
+    return play;
+}
+
+struct MACHINE_CASE
+{
+    const char* name;
+    double factor;
+    bool stopsVoices;
+};
+
+class MeasuredMachine : public testing::TestWithParam<MACHINE_CASE>
+{
+};
+
+// Work the prices put at 44 % of real time fits on a machine as fast as the
+// prices say, on one faster, and on one that takes 77 % of real time; on a
+// machine where it takes longer than real time the latest voices stop until
+// the rest fit.
+TEST_P(MeasuredMachine, StopsVoicesOnlyWhenTheWorkTakesLongerThanRealTime)
+{
+    const MACHINE_CASE& c = GetParam();
+    CEngineHarness h(kTree);
+    CTestClock clock(c.factor);
+    const PLAY play = PlayTrees(h, clock, 64, 4800);
+    EXPECT_EQ(play.voicesLeft < 65, c.stopsVoices) << play.printed.substr(0, 400);
+    EXPECT_TRUE(h.HasVoice(play.plain)) << "the lightest, oldest voice plays on";
+    if (c.stopsVoices)
+    {
+        EXPECT_NE(play.printed.find("stopped: the voices together did more work than real time "
+                                    "allows, this one the most"),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, MeasuredMachine,
+                         testing::Values(MACHINE_CASE{"FourTimesFaster", 0.25, false},
+                                         MACHINE_CASE{"AsPriced", 1.0, false},
+                                         MACHINE_CASE{"SlowerByThreeQuarters", 1.75, false},
+                                         MACHINE_CASE{"TwoAndAHalfTimesSlower", 2.5, true},
+                                         MACHINE_CASE{"ThreeTimesSlower", 3.0, true}),
+                         [](const testing::TestParamInfo<MACHINE_CASE>& row)
+                         { return row.param.name; });
+
+struct OUTLIER_CASE
+{
+    const char* name;
+    int64_t outlier;
+};
+
+class OneOutlier : public testing::TestWithParam<OUTLIER_CASE>
+{
+};
+
+// One sample that reads long (the thread preempted, a compile) takes at most
+// kMaxSampleCharge out of the credit: with the voices at 44 % of real time
+// none stops.
+TEST_P(OneOutlier, StopsNoVoice)
+{
+    CEngineHarness h(kTree);
+    CTestClock clock(1.0);
+    clock.outlierAt = 1000;
+    clock.outlier = GetParam().outlier;
+    const PLAY play = PlayTrees(h, clock, 64, 4800);
+    EXPECT_EQ(play.voicesLeft, 65u) << play.printed.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, OneOutlier,
+                         testing::Values(OUTLIER_CASE{"FiveMilliseconds", 5 * 1000 * 1000},
+                                         OUTLIER_CASE{"HalfASecond", 500 * 1000 * 1000},
+                                         OUTLIER_CASE{"AMinute", 60LL * 1000 * 1000 * 1000}),
+                         [](const testing::TestParamInfo<OUTLIER_CASE>& row)
+                         { return row.param.name; });
+
+struct RATE_CASE
+{
+    const char* name;
+    int hostRate;
+    int scriptRate;
+    bool stopsVoices;
+};
+
+class RealTimeRate : public testing::TestWithParam<RATE_CASE>
+{
+};
+
+// A sample's real time comes from the host's rate: a script that sets a
+// slower rate of its own gets no more time, and one that sets a faster rate
+// no less.
+TEST_P(RealTimeRate, IsTheHostsWhateverTheScriptSets)
+{
+    const RATE_CASE& c = GetParam();
+    CEngineHarness h("", c.hostRate);
+    h.engine.SetSampleRate(c.hostRate);
+    h.CompileOk("samplerate(" + std::to_string(c.scriptRate) + ")\n" + kTree);
+    EXPECT_EQ(h.engine.GetSampleRate(), c.scriptRate);
+    EXPECT_EQ(h.engine.GetSampleRealTime(), kUnitsPerSecond / c.hostRate);
+    CTestClock clock(1.0);
+    const PLAY play = PlayTrees(h, clock, 64, 4800);
+    EXPECT_EQ(play.voicesLeft < 65, c.stopsVoices) << play.printed.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RealTimeRate,
+                         testing::Values(RATE_CASE{"ScriptSlowerThanItsHost", 192000, 48000, true},
+                                         RATE_CASE{"ScriptFasterThanItsHost", 48000, 192000, false},
+                                         RATE_CASE{"ScriptRateOfOne", 192000, 1, true}),
+                         [](const testing::TestParamInfo<RATE_CASE>& row)
+                         { return row.param.name; });
+
+// The quick walk's share follows what a quick voice takes on the clock.
+TEST(QuickWalk, LearnsWhatAVoiceTakesFromTheTimedSamples)
+{
+    for (const double factor : {0.25, 1.0, 3.0})
+    {
+        CEngineHarness h("b = { @loop sqr(100) }");
+        CTestClock clock(factor);
+        h.engine.SetRenderClock(&clock);
+        for (int i = 0; i < 32; ++i)
+            h.Start("b");
+        h.Render(48000);
+        const double perVoice = kPriceQuickVoiceSample * factor;
+        EXPECT_NEAR(h.engine.quickVoiceTime, perVoice, perVoice * 0.01) << factor;
+        const int64_t refill = h.engine.GetSampleRealTime() * kRealTimePercent / 100;
+        EXPECT_NEAR(static_cast<double>(h.engine.quickVoicesFree), refill / perVoice, 1.0)
+            << factor;
+    }
+}
+
+// Quick voices past what the core renders in real time go the full walk,
+// which is timed, and the latest stop; those that fit play on.
+TEST(QuickWalk, VoicesPastRealTimeStopOnASlowMachine)
+{
+    CEngineHarness h("b = { @loop sqr(100) }");
+    CTestClock clock(3.0);
+    h.engine.SetRenderClock(&clock);
+    const int32_t first = h.Start("b");
+    for (int i = 1; i < 600; ++i)
+        h.Start("b");
+    const std::string printed = CEngineHarness::Quietly([&] { h.Render(4800); });
+    EXPECT_NE(printed.find("stopped"), std::string::npos);
+    EXPECT_TRUE(h.HasVoice(first));
+    // 72 units a voice against 18,750 of real time: 260 fit, and no fewer
+    // than half of them are left.
+    EXPECT_LE(h.engine.voices.size(), 261u);
+    EXPECT_GE(h.engine.voices.size(), 130u);
+}
+
+// Denormal floats are flushed by the engine itself, whoever drives it: they
+// cost many times a normal float.
+TEST(Denormals, AreFlushedToZeroWhileTheEngineWorks)
+{
+    CEngineHarness h("global(%d, 1)\nglobal(%e, 1)\n"
+                     "folded = { %d = 0.0000001 * 0.0000001 * 0.0000001 * 0.0000001 * "
+                     "0.0000001 * 0.0000001 }\n"
+                     "computed = { %e = %e * 0.0000000000000000000001 "
+                     "%e = %e * 0.0000000000000000000001 out(0) }");
+    h.Start("folded");
+    h.Start("computed");
+    h.Render(2);
+    EXPECT_EQ(h.Global('d'), 0.0f);
+    EXPECT_EQ(h.Global('e'), 0.0f);
+}
+
+} // namespace
