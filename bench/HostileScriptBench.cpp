@@ -3,9 +3,11 @@
 // next to a plain square voice and reports:
 //   worst_ms       the slowest single RenderSample (the compile is not in it);
 //   seconds_per_s  seconds to render one second of audio (below 1: faster
-//                  than real time), from up to 10 s of rendering;
-// both in the rendering thread's processor time, which other processes on a
-// shared machine do not inflate;
+//                  than real time), from up to 10 s of rendering, in the
+//                  rendering thread's processor time, which other processes
+//                  on a shared machine do not inflate;
+//   worst_window   the same of the slowest 10 ms of audio (the first holds
+//                  the compile's run starts and the credit's burst);
 //   peak_MB        the process's peak resident memory during the case;
 //   samples        samples rendered;
 //   voices_left    voices playing at the end.
@@ -31,6 +33,7 @@ namespace
 constexpr int kRate = 48000;
 constexpr int kSamples = kRate;
 constexpr double kMaxSeconds = 10.0;
+constexpr int kWindow = kRate / 100;
 
 double ThreadSeconds()
 {
@@ -54,9 +57,16 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
         engine->ProcessCommands();
         engine->PushCommand(CMD_START_VOICE, "plain", 0, 60, 127);
 
-        double worst = 0.0;
+        // Single samples on the machine's clock, read in nanoseconds (the
+        // thread's processor clock takes longer to read than many samples
+        // take); seconds on the processor clock, read every 10 ms of audio.
+        CMachineClock sampleClock;
+        int64_t worst = 0;
+        double worstWindow = 0.0;
         int rendered = 0;
         int started = 0;
+        const double begin = ThreadSeconds();
+        double windowStart = begin;
         double elapsed = 0.0;
         float out = 0.0f;
         while (rendered < kSamples && elapsed < kMaxSeconds)
@@ -66,16 +76,22 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
                 ++started;
             if (host)
                 host(*engine, rendered);
-            const double start = ThreadSeconds();
+            const int64_t start = sampleClock.Now();
             engine->RenderSample(out);
-            const double seconds = ThreadSeconds() - start;
+            worst = std::max(worst, sampleClock.Now() - start);
             benchmark::DoNotOptimize(out);
-            worst = std::max(worst, seconds);
-            elapsed += seconds;
-            ++rendered;
+            if (++rendered % kWindow == 0)
+            {
+                const double now = ThreadSeconds();
+                worstWindow = std::max(worstWindow, (now - windowStart) * kRate / kWindow);
+                windowStart = now;
+                elapsed = now - begin;
+            }
         }
-        state.counters["worst_ms"] = worst * 1e3;
+        elapsed = ThreadSeconds() - begin;
+        state.counters["worst_ms"] = static_cast<double>(worst) * 1e-6;
         state.counters["seconds_per_s"] = elapsed * kRate / rendered;
+        state.counters["worst_window"] = worstWindow;
         state.counters["peak_MB"] = PeakMemoryMegabytes();
         state.counters["samples"] = rendered;
         state.counters["voices_left"] = static_cast<double>(engine->voices.size());
@@ -171,6 +187,28 @@ void Hostile_SlowRemainders(benchmark::State& state)
                 1, StartExtremes);
 }
 BENCHMARK(Hostile_SlowRemainders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Two voices each multiplying a denormal 62,000 times a sample, just under
+// a voice's budget: many times slower than normal floats where they are not
+// flushed.
+void Hostile_DenormalProducts(benchmark::State& state)
+{
+    PlayHostile(state,
+                kExtremes + "dp = { @loop " +
+                    Repeat("%a = %d" + Repeat(" * 1.0001", 249) + " ", 250) + "out(0) }",
+                "dp", 2, StartExtremes);
+}
+BENCHMARK(Hostile_DenormalProducts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Random terms, each a call of the C library's generator, which takes a
+// lock: 12,500 a sample in each of four voices.
+void Hostile_RandomTerms(benchmark::State& state)
+{
+    PlayHostile(state,
+                "rt = { @loop " + Repeat("%a = ?" + Repeat(" + ?", 49) + " ", 250) + "out(0) }",
+                "rt", 4);
+}
+BENCHMARK(Hostile_RandomTerms)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Looping voices on the quick path, started as fast as the ring takes them:
 // 5,700, and 31,900 (the voice list growing past 16,000 to 32,000).

@@ -34,9 +34,12 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-std::unique_ptr<CEngine> Play(const std::string& script, const std::string& box, int copies)
+std::unique_ptr<CEngine> Play(const std::string& script, const std::string& box, int copies,
+                              CRenderClock* clock = nullptr)
 {
     auto engine = std::make_unique<CEngine>(kRate);
+    if (clock != nullptr)
+        engine->SetRenderClock(clock);
     engine->PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
     engine->ProcessCommands();
     for (int i = 0; i < copies; ++i)
@@ -51,15 +54,18 @@ void MeasureShare(benchmark::State& state, const std::string& script, const std:
     const int64_t refill = realTime * kRealTimePercent / 100;
     for (auto _ : state)
     {
-        // Priced: with the credit held half full every sample's work shows in
-        // it exactly.
-        auto engine = Play(script, box, copies);
+        // Priced: on the priced clock, with the credit held half full and
+        // the quick walk shut, every sample's work shows in it exactly.
+        CPricedClock priced;
+        auto engine = Play(script, box, copies, &priced);
         std::vector<int64_t> work;
         work.reserve(static_cast<size_t>(samples));
         float out = 0.0f;
         for (int i = 0; i < samples; ++i)
         {
             engine->workCredit = kWorkCredit / 2;
+            engine->quickVoicesFree = 0;
+            engine->quickWalkOpen = false;
             engine->RenderSample(out);
             work.push_back(kWorkCredit / 2 + refill - engine->workCredit);
         }
@@ -79,7 +85,7 @@ void MeasureShare(benchmark::State& state, const std::string& script, const std:
             }
         }
 
-        // Played normally, timed.
+        // Played normally on the machine's clock, timed.
         engine = Play(script, box, copies);
         int debt = 0;
         int waits = 0;

@@ -29,6 +29,9 @@ constexpr int32_t kPriceNode = 4;
 // ring full (the start is priced when it runs).
 constexpr int32_t kPriceSpawn = 30;
 
+// A random term: the C library's generator takes a lock, 19 ns a term.
+constexpr int32_t kPriceRandomNode = 20;
+
 // A remainder node: fmod of a huge value by a denormal loops over the
 // exponents (140 to 275 ns for 3.4e38 by 1e-42).
 constexpr int32_t kPriceRemainderNode = 300;

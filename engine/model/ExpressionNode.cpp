@@ -212,7 +212,9 @@ int64_t EXPRESSION_NODE::Price() const
     {
         const EXPRESSION_NODE* node = pending.back();
         pending.pop_back();
-        price += node->type == NODE_MODULO ? kPriceRemainderNode : kPriceNode;
+        price += node->type == NODE_MODULO   ? kPriceRemainderNode
+                 : node->type == NODE_RANDOM ? kPriceRandomNode
+                                             : kPriceNode;
         for (const EXPRESSION_NODE* child : {node->left, node->right})
             if (child != nullptr)
                 pending.push_back(child);
