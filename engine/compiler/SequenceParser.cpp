@@ -48,6 +48,8 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& me
             break;
         case TOKEN_IDENTIFIER:
             // A letter that names no live box is skipped without a word.
+            if (!context.TakeLookUps(1))
+                return false;
             sequence->AddCallItem(token.text);
             break;
         case TOKEN_BACKQUOTE:
@@ -63,10 +65,16 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& me
 
 // A box's first sequence opens with one pop per parameter, last parameter
 // first, since a call pushes them first to last.
-void AddParameterPops(CBox* box, CSequence* sequence)
+bool AddParameterPops(PARSE_CONTEXT& context, CBox* box, CSequence* sequence)
 {
     for (auto letter = box->parameters.rbegin(); letter != box->parameters.rend(); ++letter)
-        sequence->AddPopItem(sequence->ResolveVariable(*letter).slot);
+    {
+        VARIABLE_BINDING binding;
+        if (!context.ResolveVariable(sequence, *letter, binding))
+            return false;
+        sequence->AddPopItem(binding.slot);
+    }
+    return true;
 }
 
 bool CloseSequence(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call, CItemMeter& meter)
@@ -92,8 +100,8 @@ bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
         return false;
     if (!context.Expect(TOKEN_OPEN_BRACE, "Expected '{'\n"))
         return false;
-    if (box->sequences.size() == 1)
-        AddParameterPops(box, sequence);
+    if (box->sequences.size() == 1 && !AddParameterPops(context, box, sequence))
+        return false;
 
     CALL_STATE call;
     CItemMeter meter(sequence);

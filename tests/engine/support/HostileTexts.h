@@ -175,6 +175,16 @@ inline std::vector<HOSTILE_TEXT> HostileTexts()
              return RedefinedCalleesCalledEverywhere(side);
          }},
         // Name look-ups.
+        // Letters that name no box, each looked up among as many boxes as
+        // the rest of the text allows.
+        {"blockquote of unknown letters",
+         [=](size_t bytes)
+         {
+             std::string boxes;
+             for (int i = 0; i < 32767 && boxes.size() < bytes / 4; ++i)
+                 boxes += "x" + std::to_string(i) + " = { }\n";
+             return Fill(boxes + sequence + "`", "z", "` }", bytes);
+         }},
         {"scope look-ups in conditions", [=](size_t bytes) { return ScopeLookUps(bytes, 63); }},
         {"comments", [=](size_t bytes) { return Fill("", "// a comment\n", "", bytes); }},
         // One long token.
