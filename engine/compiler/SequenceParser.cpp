@@ -4,6 +4,7 @@
 #include "compiler/CommandParser.h"
 #include "compiler/CompileLog.h"
 #include "compiler/ParseContext.h"
+#include "Engine.h"
 #include "model/Box.h"
 #include "model/Sequence.h"
 
@@ -35,6 +36,10 @@ private:
 // the statement reader. True when the backquote closed it.
 bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& meter)
 {
+    // The box of each letter, looked up in the engine once: no box is
+    // defined inside a blockquote, and a long one may name no box at all.
+    CBox* letterBoxes[256] = {};
+    bool lookedUp[256] = {};
     SCRIPT_TOKEN token;
     while (meter.Charge(context))
     {
@@ -47,11 +52,18 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& me
             sequence->AddNoiseItem();
             break;
         case TOKEN_IDENTIFIER:
-            // A letter that names no live box is skipped without a word.
+        {
             if (!context.TakeLookUps(1))
                 return false;
-            sequence->AddCallItem(token.text);
+            const auto letter = static_cast<unsigned char>(token.text[0]);
+            if (!lookedUp[letter])
+                letterBoxes[letter] = context.engine->FindBox(token.text);
+            lookedUp[letter] = true;
+            // A letter that names no live box is skipped without a word.
+            if (letterBoxes[letter] != nullptr)
+                sequence->AddCallItem(letterBoxes[letter]);
             break;
+        }
         case TOKEN_BACKQUOTE:
             context.Skip(LEX_BLOCKQUOTE);
             return true;
