@@ -76,7 +76,7 @@ void CCallSites::Erase(const CBox* callee, int32_t site, int32_t index)
         callees.erase(found);
 }
 
-void CCallSites::Drop(CALLEE_MAP::iterator callee, int32_t site)
+bool CCallSites::Drop(CALLEE_MAP::iterator callee, int32_t site)
 {
     CALLERS& callers = callee->second;
     SITE& entry = callers.sites[static_cast<size_t>(site)];
@@ -85,12 +85,13 @@ void CCallSites::Drop(CALLEE_MAP::iterator callee, int32_t site)
     if (--callers.live == 0)
     {
         callees.erase(callee);
-        return;
+        return false;
     }
     // Sweeping when half the entries went keeps the array within twice the
     // live ones, at a constant cost per entry.
     if (callers.sites.size() > 2 * static_cast<size_t>(callers.live))
         Sweep(callers, false);
+    return true;
 }
 
 void CCallSites::Sweep(CALLERS& callers, bool order)
@@ -110,19 +111,26 @@ void CCallSites::Remove(const CSequence* sequence)
 {
     if (callees.empty())
         return;
+    // A run of calls of one box needs one look-up.
+    const CBox* looked = nullptr;
+    auto callee = callees.end();
     for (const SEQUENCE_ITEM& item : sequence->items)
     {
         if (item.type != ITEM_CALL || item.callSite < 0)
             continue;
-        const auto callee = callees.find(Address(item.box));
+        if (item.box != looked)
+        {
+            looked = item.box;
+            callee = callees.find(Address(looked));
+        }
         if (callee == callees.end())
             continue;
         const std::vector<SITE>& sites = callee->second.sites;
         const size_t site = static_cast<size_t>(item.callSite);
         // The later calls of a run find its entry gone; after a Clear, the
         // places items keep name nothing.
-        if (site < sites.size() && sites[site].sequence == sequence)
-            Drop(callee, item.callSite);
+        if (site < sites.size() && sites[site].sequence == sequence && !Drop(callee, item.callSite))
+            callee = callees.end();
     }
 }
 

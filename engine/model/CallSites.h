@@ -64,8 +64,9 @@ private:
     static int32_t Append(CALLERS& callers, SITE site);
     // Tells each call item of the entry at place site that place.
     static void Place(const SITE& entry, int32_t site);
-    // Marks the site gone, and forgets the callee when none is left.
-    void Drop(CALLEE_MAP::iterator callee, int32_t site);
+    // Marks the entry gone; false when it was the callee's last, and the
+    // callee is forgotten.
+    bool Drop(CALLEE_MAP::iterator callee, int32_t site);
     // Sweeps the sites that went and, when asked, puts the rest in order,
     // telling each item its new place.
     static void Sweep(CALLERS& callers, bool order);
