@@ -48,9 +48,9 @@ constexpr int64_t kMaxNoteBindingsPerScript = int64_t{1} << 16;
 // Name look-ups of one compile: one for each name it resolves (each mention
 // of a variable, each box it calls, defines or binds, each group), and for a
 // variable's first mention in a scope one more for each enclosing scope it
-// looks through, which nested boxes make up to 66. Twice the items, so that
-// a script at the item limit never reaches it; the demo song makes a few
-// thousand.
+// looks through, up to 67 where boxes nest deepest. Twice the items, so
+// that a script at the item limit never reaches it; the demo song makes a
+// few thousand.
 constexpr int64_t kMaxNameLookUpsPerScript = int64_t{1} << 19;
 
 // Messages after which the compile goes on (a warning, or the note of an

@@ -66,7 +66,8 @@ struct PARSE_CONTEXT
     bool Stop();
     // Before a message after which the parse goes on.
     bool TakeWarning() { return Take(warningsLeft, 1, kMaxWarningsPerScript, "warnings"); }
-    // Before the compile resolves a name: a box's or a group's.
+    // Name look-ups (CompileLimits.h), taken as the compile resolves a box's
+    // or a group's name.
     bool TakeLookUps(int64_t count)
     {
         return Take(lookUpsLeft, count, kMaxNameLookUpsPerScript, "name look-ups");

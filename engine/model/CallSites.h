@@ -39,9 +39,9 @@ public:
     void Clear();
 
 private:
-    // Calls of one callee from one sequence. Addresses as numbers: an entry
-    // that went keeps its key after its sequence (or calling box) is gone,
-    // and only the value is compared.
+    // A run of calls of one callee from one sequence. Addresses as numbers:
+    // an entry that went keeps its key after its sequence (or calling box)
+    // is gone, and only the value is compared.
     struct SITE
     {
         uintptr_t box;                              // the calling box
@@ -52,7 +52,7 @@ private:
     };
     static bool Before(const SITE& a, const SITE& b);
 
-    // The sites of one callee.
+    // The entries of one callee.
     struct CALLERS
     {
         std::vector<SITE> sites;
@@ -67,7 +67,7 @@ private:
     // Marks the entry gone; false when it was the callee's last, and the
     // callee is forgotten.
     bool Drop(CALLEE_MAP::iterator callee, int32_t site);
-    // Sweeps the sites that went and, when asked, puts the rest in order,
+    // Sweeps the entries that went and, when asked, puts the rest in order,
     // telling each item its new place.
     static void Sweep(CALLERS& callers, bool order);
 
