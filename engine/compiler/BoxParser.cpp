@@ -59,6 +59,8 @@ bool ParseGroup(PARSE_CONTEXT& context, BOX_HEADER& header)
     if (!last)
         return context.Fail("group takes only a single parameter");
     const char* name = group.GetText();
+    if (name != nullptr && !context.CheckName(name))
+        return false;
     header.groupName = name != nullptr ? name : "_error";
     return true;
 }
@@ -106,7 +108,8 @@ bool ParseNamedBox(PARSE_CONTEXT& context)
         }
     }
 
-    if (!TakeBox(context))
+    const int64_t names = header.groupName.empty() ? 1 : 2;
+    if (!TakeBox(context) || !context.TakeLookUps(names))
         return false;
     CEngine* engine = context.engine;
     const bool replacing = engine->FindBox(header.name) != nullptr;
@@ -115,7 +118,13 @@ bool ParseNamedBox(PARSE_CONTEXT& context)
         box->JoinGroup(header.groupName);
     box->SetMaxInstances(header.maxInstances, header.killOverLimit);
     for (const std::string& parameter : header.parameters)
+    {
+        // Declared, and paid for, here: AddParameter then finds the letter.
+        VARIABLE_BINDING binding;
+        if (!context.ResolveVariable(box, parameter[1], binding))
+            return false;
         box->AddParameter(parameter[1]);
+    }
 
     if (!context.Expect(TOKEN_EQUALS, "Expected '='\n"))
         return false;
@@ -183,6 +192,8 @@ bool ParseBoxHeader(PARSE_CONTEXT& context, BOX_HEADER& header)
         return context.Fail("A box name expected after '['\n");
     header.name = token.text;
     context.Skip();
+    if (!context.CheckName(header.name.c_str()))
+        return false;
 
     if (context.Peek() == TOKEN_STAR)
     {
@@ -294,12 +305,15 @@ bool ParseParameter(PARSE_CONTEXT& context, SCRIPT_VALUE& value, bool& last, std
     switch (scan.tokenType)
     {
     case TOKEN_VARIABLE:
+    {
         // Without an owner the variable stays unresolved and reads as 0.
-        value.SetVariable(context.owner != nullptr
-                              ? context.owner->ResolveVariable(scan.tokenText[1]).slot
-                              : kNoSlot,
-                          unit);
+        VARIABLE_BINDING binding{OWNER_LOCAL, 0, kNoSlot, kNoSlot};
+        if (context.owner != nullptr &&
+            !context.ResolveVariable(context.owner, scan.tokenText[1], binding))
+            return false;
+        value.SetVariable(binding.slot, unit);
         break;
+    }
     case TOKEN_STRING:
     case TOKEN_IDENTIFIER:
         value.SetString(scan.tokenText.c_str());

@@ -60,7 +60,10 @@ bool ParseVariableCommand(PARSE_CONTEXT& context, CSequence* sequence, int32_t t
 
 bool ParseAssignment(PARSE_CONTEXT& context, CSequence* sequence, char letter)
 {
-    const int slot = sequence->ResolveVariable(letter).slot;
+    VARIABLE_BINDING binding;
+    if (!context.ResolveVariable(sequence, letter, binding))
+        return false;
+    const int slot = binding.slot;
     if (!context.Expect(TOKEN_EQUALS, "Expected '='"))
         return false;
     auto root = std::make_unique<EXPRESSION_NODE>();
@@ -93,7 +96,7 @@ bool PushesValue(int firstTokenType)
 }
 } // namespace
 
-std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context,
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(PARSE_CONTEXT& context,
                                                     const std::string& parameter)
 {
     // The blank lets a number at the very end of the text be read.
@@ -103,7 +106,12 @@ std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context
     if (!PushesValue(parse.Peek(LEX_EXPRESSION)))
         return nullptr;
     auto root = std::make_unique<EXPRESSION_NODE>();
-    if (!ParseExpression(parse, *root))
+    const bool parsed = ParseExpression(parse, *root);
+    // The few look-ups of one parameter count against the compile's (a voice
+    // start reads its parameters after a header that failed).
+    if (context.Ok() && !context.TakeLookUps(kMaxNameLookUpsPerScript - parse.lookUpsLeft))
+        return nullptr;
+    if (!parsed)
         return nullptr;
     return root;
 }
@@ -144,8 +152,10 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence)
     return true;
 }
 
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
+bool EmitBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
+    if (!context.TakeLookUps(1))
+        return false;
     CBox* box = context.engine->FindBox(call.currentCallName);
     if (box == nullptr)
         return false;
@@ -159,7 +169,7 @@ bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
     const bool parsed = ParseBoxHeader(context, header);
     call.currentCallName = header.name;
     call.currentCallParameters.clear();
-    if (!parsed)
+    if (!parsed || !context.TakeLookUps(1))
         return false;
     CBox* box = context.engine->FindBox(call.currentCallName);
     if (box == nullptr)
@@ -169,6 +179,8 @@ bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
     call.currentCallParameters.reserve(header.parameters.size());
     for (const std::string& parameter : header.parameters)
         call.currentCallParameters.emplace_back(ParseCallParameter(context, parameter));
+    if (!context.Ok())
+        return false;
     AppendCall(sequence, box, call);
     call.squashIndex = static_cast<int32_t>(call.currentCallParameters.size()) - 1;
     return true;
@@ -200,7 +212,7 @@ bool ParseSquashShift(PARSE_CONTEXT& context, CALL_STATE& call)
     return true;
 }
 
-void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
+void EmitPendingRecall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call)
 {
     if (!call.recallPending)
         return;

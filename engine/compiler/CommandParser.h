@@ -41,15 +41,15 @@ bool ParseCommand(PARSE_CONTEXT& context, CSequence* sequence);
 
 // The expression one parameter text of a box call or voice start begins, with
 // variables resolved in the context's owner (the context's cursor and log are
-// left alone). Null when the text begins otherwise (an identifier) or does not
-// parse: such a parameter pushes nothing.
-std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(const PARSE_CONTEXT& context,
+// left alone; its look-ups are taken from the context's). Null when the text begins otherwise (an
+// identifier) or does not parse: such a parameter pushes nothing.
+std::unique_ptr<EXPRESSION_NODE> ParseCallParameter(PARSE_CONTEXT& context,
                                                     const std::string& parameter);
 
 // Appends one call of the current call's live box: a push per parameter that
 // is a number, note or variable, then the call item. False, with nothing
 // appended, when no live box has that name.
-bool EmitBoxCall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
+bool EmitBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
 
 // A box call statement; it becomes the call that squashing repeats.
 bool ParseBoxCall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
@@ -62,4 +62,4 @@ bool ParseSquashValue(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& c
 bool ParseSquashShift(PARSE_CONTEXT& context, CALL_STATE& call);
 
 // Emits the call that squash values left pending, if any.
-void EmitPendingRecall(const PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);
+void EmitPendingRecall(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call);

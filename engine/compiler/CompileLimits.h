@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "EngineCommand.h"
+
 // The compile runs on the host's audio thread, which makes no sample until it
 // returns: these bound what one script may ask of it, so that whatever the
 // text, the compile ends after building a bounded amount (a few tens of
@@ -14,6 +16,11 @@
 // Bytes of script text: 270 times the demo song. Reading a text, even one
 // that builds nothing, costs time in proportion.
 constexpr size_t kMaxScriptBytes = size_t{1} << 21;
+
+// Bytes of a box, group or variable name: no host command could start a box
+// of a longer name (its name field holds this many), and midikey copies the
+// name into each note it binds and into that note's message.
+constexpr size_t kMaxNameBytes = kCommandNameLength;
 
 // Parameters of one box call or box header: a call pushes each on the voice's
 // stack, which holds 256 values, and a box pops each from it.
@@ -37,6 +44,14 @@ constexpr int64_t kMaxTermsPerScript = int64_t{1} << 18;
 // whole keyboards, where no built-in script binds more than a few hundred
 // notes.
 constexpr int64_t kMaxNoteBindingsPerScript = int64_t{1} << 16;
+
+// Name look-ups of one compile: one for each name it resolves (each mention
+// of a variable, each box it calls, defines or binds, each group), and for a
+// variable's first mention in a scope one more for each enclosing scope it
+// looks through, up to 67 where boxes nest deepest. Twice the items, so
+// that a script at the item limit never reaches it; the demo song makes a
+// few thousand.
+constexpr int64_t kMaxNameLookUpsPerScript = int64_t{1} << 19;
 
 // Messages after which the compile goes on (a warning, or the note of an
 // ignored command): each lengthens the log that is posted back, and every

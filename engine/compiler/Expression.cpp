@@ -109,11 +109,15 @@ bool ParsePrimary(PARSE_CONTEXT& context, EXPRESSION_NODE* root, int depth)
         root->value.SetFloat(static_cast<float>(ParseNumberC(token.text.c_str())), UNIT_NOTE);
         return context.Skip(LEX_EXPRESSION);
     case TOKEN_VARIABLE:
+    {
+        VARIABLE_BINDING binding{OWNER_LOCAL, 0, kNoSlot, kNoSlot};
+        if (context.owner != nullptr &&
+            !context.ResolveVariable(context.owner, token.text[1], binding))
+            return false;
         root->type = NODE_VALUE;
-        root->value.SetVariable(
-            context.owner != nullptr ? context.owner->ResolveVariable(token.text[1]).slot : kNoSlot,
-            UNIT_NONE);
+        root->value.SetVariable(binding.slot, UNIT_NONE);
         return context.Skip(LEX_EXPRESSION);
+    }
     case TOKEN_QUESTION:
         root->type = NODE_RANDOM;
         return context.Skip(LEX_EXPRESSION);

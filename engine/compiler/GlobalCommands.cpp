@@ -109,6 +109,8 @@ bool MidikeyCommand(PARSE_CONTEXT& context)
         context.log->Print("ERROR: Unknown error 17\n");
         return true;
     }
+    if (!context.CheckName(name) || !context.TakeLookUps(1))
+        return false;
     if (context.engine->FindBox(name) == nullptr)
     {
         context.log->Print("ERROR: unknown box '%s' name\n", name);
@@ -135,6 +137,8 @@ bool PckeyCommand(PARSE_CONTEXT& context)
     const char* name = NameOf(box);
     if (keyText == nullptr || keyText[0] == '\0' || name == nullptr)
         return context.Fail("ERROR: pckey expects a key and a box name\n");
+    if (!context.CheckName(name))
+        return false;
     context.engine->BindKey(keyText[0], name);
     return true;
 }
@@ -154,6 +158,10 @@ bool CcvarCommand(PARSE_CONTEXT& context)
         letter = NameOf(variable)[0];
     if (letter == '\0')
         return context.Fail("ERROR: ccvar expects a variable\n");
+    if (NameOf(variable) != nullptr && !context.CheckName(NameOf(variable)))
+        return false;
+    if (!context.TakeLookUps(1))
+        return false;
     CEngine* engine = context.engine;
     engine->BindController(TruncToInt32(controller.value.Evaluate(engine)), letter);
     return true;

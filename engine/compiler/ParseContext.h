@@ -8,6 +8,7 @@
 class CEngine;
 class CNumericVariablesOwner;
 struct COMPILE_LOG;
+struct VARIABLE_BINDING;
 
 // Where one parse stands: the engine it builds for, the owner its variables
 // resolve in (null: left unresolved), the log it prints into (a scratch log
@@ -29,6 +30,7 @@ struct PARSE_CONTEXT
     int64_t warningsLeft = kMaxWarningsPerScript;
     int64_t termsLeft = kMaxTermsPerScript;
     int64_t bindingsLeft = kMaxNoteBindingsPerScript;
+    int64_t lookUpsLeft = kMaxNameLookUpsPerScript;
 
     bool Ok() const { return cursor != nullptr; }
 
@@ -64,6 +66,19 @@ struct PARSE_CONTEXT
     bool Stop();
     // Before a message after which the parse goes on.
     bool TakeWarning() { return Take(warningsLeft, 1, kMaxWarningsPerScript, "warnings"); }
+    // Name look-ups (CompileLimits.h), taken as the compile resolves a box's
+    // or a group's name.
+    bool TakeLookUps(int64_t count)
+    {
+        return Take(lookUpsLeft, count, kMaxNameLookUpsPerScript, "name look-ups");
+    }
+    // The binding of a variable's letter in scope (declaring it at its first
+    // mention there), its look-ups taken; false, the parse stopped, when
+    // they run out.
+    bool ResolveVariable(CNumericVariablesOwner* scope, char letter, VARIABLE_BINDING& binding);
+    // Stops the parse with a message when a box, group or variable name is
+    // longer than kMaxNameBytes.
+    bool CheckName(const char* name);
     // Stops the parse, unless stopped already, with Take's message.
     bool Refuse(int64_t limit, const char* what);
     // Takes count from one of the allowances above, whose limit is `limit`,

@@ -4,6 +4,7 @@
 #include "compiler/CommandParser.h"
 #include "compiler/CompileLog.h"
 #include "compiler/ParseContext.h"
+#include "Engine.h"
 #include "model/Box.h"
 #include "model/Sequence.h"
 
@@ -35,6 +36,10 @@ private:
 // the statement reader. True when the backquote closed it.
 bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& meter)
 {
+    // The box of each letter, looked up in the engine once: no box is
+    // defined inside a blockquote, and a long one may name no box at all.
+    CBox* letterBoxes[256] = {};
+    bool lookedUp[256] = {};
     SCRIPT_TOKEN token;
     while (meter.Charge(context))
     {
@@ -47,9 +52,18 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& me
             sequence->AddNoiseItem();
             break;
         case TOKEN_IDENTIFIER:
+        {
+            if (!context.TakeLookUps(1))
+                return false;
+            const auto letter = static_cast<unsigned char>(token.text[0]);
+            if (!lookedUp[letter])
+                letterBoxes[letter] = context.engine->FindBox(token.text);
+            lookedUp[letter] = true;
             // A letter that names no live box is skipped without a word.
-            sequence->AddCallItem(token.text);
+            if (letterBoxes[letter] != nullptr)
+                sequence->AddCallItem(letterBoxes[letter]);
             break;
+        }
         case TOKEN_BACKQUOTE:
             context.Skip(LEX_BLOCKQUOTE);
             return true;
@@ -63,10 +77,16 @@ bool ParseBlockquote(PARSE_CONTEXT& context, CSequence* sequence, CItemMeter& me
 
 // A box's first sequence opens with one pop per parameter, last parameter
 // first, since a call pushes them first to last.
-void AddParameterPops(CBox* box, CSequence* sequence)
+bool AddParameterPops(PARSE_CONTEXT& context, CBox* box, CSequence* sequence)
 {
     for (auto letter = box->parameters.rbegin(); letter != box->parameters.rend(); ++letter)
-        sequence->AddPopItem(sequence->ResolveVariable(*letter).slot);
+    {
+        VARIABLE_BINDING binding;
+        if (!context.ResolveVariable(sequence, *letter, binding))
+            return false;
+        sequence->AddPopItem(binding.slot);
+    }
+    return true;
 }
 
 bool CloseSequence(PARSE_CONTEXT& context, CSequence* sequence, CALL_STATE& call, CItemMeter& meter)
@@ -92,8 +112,8 @@ bool ParseSequence(PARSE_CONTEXT& context, CBox* box)
         return false;
     if (!context.Expect(TOKEN_OPEN_BRACE, "Expected '{'\n"))
         return false;
-    if (box->sequences.size() == 1)
-        AddParameterPops(box, sequence);
+    if (box->sequences.size() == 1 && !AddParameterPops(context, box, sequence))
+        return false;
 
     CALL_STATE call;
     CItemMeter meter(sequence);

@@ -56,6 +56,8 @@ std::vector<std::string> CBox::GetParameterNames() const
 
 void CBox::RebindCalls(const CBox* oldBox, CBox* newBox)
 {
-    for (auto& entry : sequences)
-        entry.second->RebindCalls(oldBox, newBox);
+    // Only the sequences that call oldBox: a box of many sequences may call
+    // many redefined boxes.
+    for (CSequence* sequence : engine->callSites.CallingSequences(oldBox, this))
+        sequence->RebindCalls(oldBox, newBox);
 }

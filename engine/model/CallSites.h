@@ -2,37 +2,74 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
+#include <memory>
 #include <vector>
 
 class CBox;
 class CSequence;
 
 // Where each named box is called from. A redefinition relinks the calls of
-// the old box; with this index it visits only the sequences that hold such
-// calls, and in each only those items, instead of every item of every box
-// for each redefined box. One entry per calling sequence and callee, with the
-// indexes of its call items: a long run of calls costs an int each.
+// the old box; with this index it visits only the boxes that call it, in
+// each only the sequences that do, and in each only those items, so that it
+// costs what the call sites cost.
+//
+// A script may call as many boxes from as many sequences as it has items:
+// the calls of one callee lie in one array, a run of calls from one sequence
+// costs one entry (and an int for each call after its first), and each call
+// item keeps the place of its entry (SEQUENCE_ITEM::callSite). The array is
+// put in order of calling box, sequence and item only when a redefinition
+// asks for it, and an entry that goes is marked and swept later, so that
+// the order holds.
 class CCallSites
 {
 public:
-    // The call of callee at index of the sequence.
-    void Add(const CBox* callee, CSequence* sequence, int32_t index);
-    // Undoes the last Add of the sequence.
-    void Erase(const CBox* callee, const CSequence* sequence, int32_t index);
+    // Indexes the call of callee at index of the sequence; answers the place
+    // its item keeps.
+    int32_t Add(const CBox* callee, CSequence* sequence, int32_t index);
+    // Undoes the Add of the call at index that answered site.
+    void Erase(const CBox* callee, int32_t site, int32_t index);
     // Every call item of the sequence, before it is destroyed.
     void Remove(const CSequence* sequence);
     // The boxes whose sequences call callee, each once.
-    std::vector<CBox*> CallingBoxes(const CBox* callee) const;
+    std::vector<CBox*> CallingBoxes(const CBox* callee);
+    // The sequences of caller that call callee, in sequence-id order.
+    std::vector<CSequence*> CallingSequences(const CBox* callee, const CBox* caller);
     // Points the sequence's calls of oldBox at newBox.
     void Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence);
     void Clear();
 
 private:
-    // Callee and sequence. Addresses as numbers: a callee may be gone by the
-    // time its caller is destroyed, and only the value is compared.
-    using KEY = std::pair<uintptr_t, uintptr_t>;
-    static KEY MakeKey(const CBox* callee, const CSequence* sequence);
+    // A run of calls of one callee from one sequence. Addresses as numbers:
+    // an entry that went keeps its key after its sequence (or calling box)
+    // is gone, and only the value is compared.
+    struct SITE
+    {
+        uintptr_t box;                              // the calling box
+        int32_t id;                                 // the calling sequence's id
+        int32_t index;                              // the first call item's index in it
+        CSequence* sequence;                        // null once the entry went
+        std::unique_ptr<std::vector<int32_t>> more; // the later call items, rising
+    };
+    static bool Before(const SITE& a, const SITE& b);
 
-    std::map<KEY, std::vector<int32_t>> sites; // call item indexes, rising
+    // The entries of one callee.
+    struct CALLERS
+    {
+        std::vector<SITE> sites;
+        int32_t live = 0;
+        bool ordered = true; // sites are in the order of Before
+    };
+    using CALLEE_MAP = std::map<uintptr_t, CALLERS>;
+
+    static int32_t Append(CALLERS& callers, SITE site);
+    // Tells each call item of the entry at place site that place.
+    static void Place(const SITE& entry, int32_t site);
+    // Marks the entry gone; false when it was the callee's last, and the
+    // callee is forgotten.
+    bool Drop(CALLEE_MAP::iterator callee, int32_t site);
+    // Sweeps the entries that went and, when asked, puts the rest in order,
+    // telling each item its new place.
+    static void Sweep(CALLERS& callers, bool order);
+
+    CALLEE_MAP callees;
 };

@@ -58,8 +58,8 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
         item.type == ITEM_CALL && item.box != nullptr && item.box->parentSequence == nullptr
             ? item.box
             : nullptr;
-    if (named != nullptr)
-        engine->callSites.Add(named, this, index);
+    const int32_t site = named != nullptr ? engine->callSites.Add(named, this, index) : -1;
+    item.callSite = site;
     try
     {
         // Growing fourfold: the copies of a long sequence touch a third of
@@ -72,7 +72,7 @@ void CSequence::AddItem(SEQUENCE_ITEM item)
     catch (...)
     {
         if (named != nullptr)
-            engine->callSites.Erase(named, this, index);
+            engine->callSites.Erase(named, site, index);
         throw;
     }
     items.back().PrepareQuickOperand();

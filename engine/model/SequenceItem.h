@@ -39,6 +39,9 @@ struct SEQUENCE_ITEM
     float quickConstant = 0.0f;
     // Work units one execution costs (WorkBudget.h).
     int32_t work = 1;
+    // A call of a named box: its place in the engine's call-site index
+    // (CallSites.h); -1 for every other item.
+    int32_t callSite = -1;
 
     // Sets quickOperand and quickConstant from type and value.
     void PrepareQuickOperand();

@@ -4,7 +4,7 @@
 
 #include "Engine.h"
 
-VARIABLE_BINDING CNumericVariablesOwner::ResolveVariable(char c)
+VARIABLE_BINDING CNumericVariablesOwner::ResolveVariable(char c, int32_t* searched)
 {
     const unsigned char key = static_cast<unsigned char>(c);
     const auto known = variables.find(key);
@@ -30,6 +30,8 @@ VARIABLE_BINDING CNumericVariablesOwner::ResolveVariable(char c)
             break;
         }
     }
+    if (searched != nullptr)
+        *searched += depth;
     variables.emplace(key, binding);
     return binding;
 }

@@ -46,7 +46,9 @@ public:
     virtual std::string GetScopeName() = 0;
 
     // The binding of c here, declaring or inheriting it at its first mention.
-    VARIABLE_BINDING ResolveVariable(char c);
+    // `searched`, when given, gains the enclosing scopes that first mention
+    // looked through.
+    VARIABLE_BINDING ResolveVariable(char c, int32_t* searched = nullptr);
     // The index of c if this owner declared it itself, else -1.
     int FindOwnVariable(char c) const;
     // The slot of c, or -1 when this owner has no entry for it.

@@ -6,8 +6,10 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/EngineHarness.h"
+#include "support/RepeatText.h"
 #include "support/SequenceDump.h"
 
 using sequence_dump::Calls;
@@ -139,6 +141,84 @@ TEST(BoxCallTest, RelinkingLeavesLoopAndReleasePointersValid)
     EXPECT_EQ(b->releaseItem, releaseItem);
     EXPECT_EQ(b->loopItem, &b->items[1]);
     EXPECT_EQ(b->releaseItem, &b->items[2]);
+}
+
+// Calls of named boxes, in every box the engine holds, that point at no live
+// box: left behind by a relink that missed them. Compares addresses only, so
+// that a call of a deleted box is found without reading it.
+int CallsOfDeadBoxes(const CEngine& engine)
+{
+    std::set<const CBox*> live;
+    for (const auto& entry : engine.boxes)
+        live.insert(entry.second);
+    std::vector<const CBox*> holders;
+    for (const auto* boxes : {&engine.boxes, &engine.pendingBoxes})
+        for (const auto& entry : *boxes)
+            holders.push_back(entry.second);
+    for (const auto& entry : engine.anonymousBoxes)
+        holders.push_back(entry.second);
+    int dead = 0;
+    for (const CBox* box : holders)
+        for (const auto& sequence : box->sequences)
+            for (const SEQUENCE_ITEM& item : sequence.second->items)
+                if (item.type == ITEM_CALL && item.box != nullptr &&
+                    item.box->parentSequence == nullptr && live.count(item.box) == 0)
+                    ++dead;
+    return dead;
+}
+
+std::string Definitions(const std::string& prefix, int count, const std::string& body)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += prefix + std::to_string(i) + " = " + body + "\n";
+    return text;
+}
+
+TEST(BoxCallTest, RedefinitionsRelinkEveryCallWhateverTheShapeOfTheCallers)
+{
+    const struct
+    {
+        const char* name;
+        std::string script;
+        const char* playing; // a box that keeps its redefinitions waiting, or null
+        std::string recompile;
+        const char* calls; // the calls of box b, in its first sequence, at the end
+    } cases[] = {
+        {"runs of calls with pushes and blockquote letters", "x:%a = { }\nb = { x:1 x:2 x `xx` }",
+         nullptr, "x:%a = { out(1) }", "x(1) x(2) x() x() x()"},
+        {"runs cut by the calls of nested boxes", "x = { }\nb = { x { x { x } x } x x }", nullptr,
+         "x = { out(1) }", "x() {0}() x() x()"},
+        {"a callee redefined twice with callers between", "x = { }\nb = { x }", nullptr,
+         "x = { }\nc = { x }\nx = { out(1) }\nd = { x c }", "x()"},
+        {"callers redefined with their callee", "x = { }\nb = { x } { x }", nullptr,
+         "x = { out(1) }\nb = { x x } { x }", "x() x()"},
+        {"a playing caller redefined again and again", "x = { }\nb = { @loop sqr(4) } { x }", "b",
+         Repeat("b = { x x } { x }\n", 9) + "x = { out(1) }\nb = { x }", "x()"},
+        {"a caller moved when the calls of displaced ones are swept",
+         "x = { }\nb = { @loop sqr(4) } { x }", "b",
+         "b = { x } { x } { x }\nc = { x }\nb = { x }\nx = { out(1) }", "x()"},
+        {"many callees of a wide caller",
+         Definitions("x", 64, "{ }") + "b = { x0 x1 x2 }" +
+             Repeat(" { x3 x5 x7 x11 x13 x17 x19 x23 x29 x31 x37 x41 x43 x47 x53 x59 x61 }", 64),
+         nullptr, Definitions("x", 64, "{ out(1) }"), "x0() x1() x2()"},
+    };
+    for (const auto& c : cases)
+    {
+        CEngineHarness harness(c.script);
+        if (c.playing != nullptr)
+            harness.Start(c.playing);
+        harness.CompileOk(c.recompile);
+        EXPECT_EQ(CallsOfDeadBoxes(harness.engine), 0) << c.name;
+        harness.Command(CMD_KILL_ALL);
+        EXPECT_TRUE(harness.engine.pendingBoxes.empty()) << c.name;
+        EXPECT_EQ(CallsOfDeadBoxes(harness.engine), 0) << c.name;
+        EXPECT_EQ(Calls(FirstSequence(harness.Box("b"))), c.calls) << c.name;
+        // Once the callers go, the next redefinition finds what is left.
+        harness.CompileOk("b = { }\nc = { }\nd = { }");
+        harness.CompileOk(Definitions("x", 64, "{ }") + "x:%a = { }");
+        EXPECT_EQ(CallsOfDeadBoxes(harness.engine), 0) << c.name;
+    }
 }
 
 TEST(BoxCallTest, RebindCallsPointsEveryCallOfTheOldBoxAtTheNewOne)

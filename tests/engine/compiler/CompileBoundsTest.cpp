@@ -28,6 +28,20 @@ std::string Blockquote(int letters)
     return "b = { `" + Repeat("9", letters) + "` }";
 }
 
+// Letters that name no box: a look-up each, and no item.
+std::string UnknownLetters(int letters)
+{
+    return "b = { `" + Repeat("z", letters) + "` }";
+}
+
+// Boxes opened in the deepest sequence that may hold one, each first
+// mentioning a variable that no enclosing scope declares: a look-up for the
+// mention and one for each of the 67 scopes it looks through.
+std::string DeepFirstMentions(int boxes)
+{
+    return "b = { " + Repeat("{ ", 63) + Repeat("if(%x) { } ", boxes) + Repeat("} ", 64);
+}
+
 TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
 {
     const struct
@@ -101,6 +115,36 @@ TEST(CompileBounds, HostileTextsCompileOrAreRefusedAndTheOldScriptPlaysOn)
          "LINE 100000 COLUMN 9: Compilation successful. Parsed 0 boxes and 100000 commands.\n"},
         {"comments", Repeat("// a comment\n", 100000),
          "LINE 1 COLUMN 1: Compilation successful. Parsed 0 boxes and 0 commands.\n"},
+        // Name look-ups, scopes searched included.
+        {"the most name look-ups", UnknownLetters(524287),
+         "LINE 1 COLUMN 524298: Compilation successful. Parsed 1 boxes and 0 commands.\n"},
+        {"one name look-up more", UnknownLetters(524288),
+         "LINE 1 COLUMN 524295: Too many name look-ups: more than 524288 in one script.\n"},
+        {"first mentions at the deepest nesting", DeepFirstMentions(7710),
+         "LINE 1 COLUMN 85070: Compilation successful. Parsed 1 boxes and 0 commands.\n"},
+        {"one first mention more", DeepFirstMentions(7711),
+         "LINE 1 COLUMN 84949: Too many name look-ups: more than 524288 in one script.\n"},
+        {"the variable of a call's parameter",
+         "a = { }\nb = { `" + Repeat("z", 524282) + "` a:%x }",
+         "LINE 2 COLUMN 524296: Too many name look-ups: more than 524288 in one script.\n"},
+        // Names a host command can carry.
+        {"the longest name", std::string(31, 'n') + " = { }",
+         "LINE 1 COLUMN 38: Compilation successful. Parsed 1 boxes and 0 commands.\n"},
+        {"a name one byte longer", std::string(32, 'n') + " = { }",
+         "LINE 1 COLUMN 33: Name too long: more than 31 bytes.\n"},
+        {"a long name bound to notes",
+         std::string(1000000, 'n') + " = { }\nmidikey(0, 127, " + std::string(1000000, 'n') + ")",
+         "LINE 1 COLUMN 1000001: Name too long: more than 31 bytes.\n"},
+        {"a long name called", "b = { " + std::string(32, 'n') + " }",
+         "LINE 1 COLUMN 39: Name too long: more than 31 bytes.\n"},
+        {"a long group name", "[b group(" + std::string(32, 'g') + ")] = { }",
+         "LINE 1 COLUMN 43: Name too long: more than 31 bytes.\n"},
+        {"a long name bound by midikey", "midikey(0, 127, " + std::string(32, 'n') + ")",
+         "LINE 1 COLUMN 50: Name too long: more than 31 bytes.\n"},
+        {"a long name bound by pckey", "pckey(k, " + std::string(32, 'n') + ")",
+         "LINE 1 COLUMN 43: Name too long: more than 31 bytes.\n"},
+        {"a long variable name bound by ccvar", "ccvar(1, \"" + std::string(32, 'M') + "\")",
+         "LINE 1 COLUMN 45: Name too long: more than 31 bytes.\n"},
         // Text.
         {"the longest text", Repeat(" ", static_cast<int>(kMaxScriptBytes)),
          "LINE 1 COLUMN 1: Compilation successful. Parsed 0 boxes and 0 commands.\n"},

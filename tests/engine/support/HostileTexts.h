@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +36,65 @@ inline std::string SquashWideCall(int parameters, int values)
 inline std::string SquashLongParameter(int digits, int values)
 {
     return "b = { }\nc = { b:" + Repeat("7", digits) + ":0 " + Repeat("1 ", values) + "}\n";
+}
+
+// `boxes` empty boxes, a box of `sequences` sequences each calling one of
+// them, then every one of them redefined: each redefinition relinks the
+// calls of its box in that wide caller.
+inline std::string RedefinedCalleesOfWideCaller(int boxes, int sequences)
+{
+    std::string definitions;
+    for (int i = 0; i < boxes; ++i)
+        definitions += "x" + std::to_string(i) + " = { }\n";
+    std::string caller = "w =";
+    for (int i = 0; i < sequences; ++i)
+        caller += " { x" + std::to_string(i % boxes) + " }";
+    return definitions + caller + "\n" + definitions;
+}
+
+// `side` empty boxes, a box of `side` sequences each calling every one of
+// them, then every one redefined: as many call sites to relink as items.
+inline std::string RedefinedCalleesCalledEverywhere(int side)
+{
+    std::string definitions;
+    std::string calls;
+    for (int i = 0; i < side; ++i)
+    {
+        definitions += "x" + std::to_string(i) + " = { }\n";
+        calls += "x" + std::to_string(i) + " ";
+    }
+    return definitions + "w =" + Repeat(" { " + calls + "}", side) + "\n" + definitions;
+}
+
+// Every letter a variable may have.
+inline const std::string& VariableLetters()
+{
+    static const std::string letters =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_";
+    return letters;
+}
+
+// A condition on each variable letter.
+inline std::string ConditionsOnEveryLetter()
+{
+    std::string conditions;
+    for (char letter : VariableLetters())
+        conditions += std::string("if(%") + letter + ") ";
+    return conditions;
+}
+
+// A box with a parameter on every letter, boxes nested `depth` deep in it,
+// then boxes whose conditions first mention every letter: each mention looks
+// through every enclosing scope, each of which knows every letter, for the
+// box that declared it.
+inline std::string ScopeLookUps(size_t bytes, int depth)
+{
+    std::string parameters;
+    for (char letter : VariableLetters())
+        parameters += std::string(":%") + letter;
+    const std::string conditions = ConditionsOnEveryLetter();
+    return Fill("b" + parameters + " = { " + Repeat(conditions + "{ ", depth), conditions + "{} ",
+                "", bytes);
 }
 
 // Every shape, each building its text at a given size.
@@ -100,10 +161,41 @@ inline std::vector<HOSTILE_TEXT> HostileTexts()
         {"note bindings",
          [=](size_t bytes) { return Fill(callee, "midikey(0, 127, a)\n", "", bytes); }},
         {"run commands", [=](size_t bytes) { return Fill(callee, "run(a)\n", "", bytes); }},
+        // Redefinitions of called boxes, as wide as the limits let them.
+        {"redefined callees of a wide caller",
+         [=](size_t bytes)
+         {
+             const int sequences = static_cast<int>(std::min<size_t>(16384, bytes / 22));
+             return RedefinedCalleesOfWideCaller(sequences / 2, sequences);
+         }},
+        {"redefined callees called everywhere",
+         [=](size_t bytes)
+         {
+             const int side = static_cast<int>(std::min(510.0, std::sqrt(bytes / 6.0)));
+             return RedefinedCalleesCalledEverywhere(side);
+         }},
+        // Name look-ups.
+        // Letters that name no box, each looked up among as many boxes as
+        // the rest of the text allows.
+        {"blockquote of unknown letters",
+         [=](size_t bytes)
+         {
+             std::string boxes;
+             for (int i = 0; i < 32767 && boxes.size() < bytes / 4; ++i)
+                 boxes += "x" + std::to_string(i) + " = { }\n";
+             return Fill(boxes + sequence + "`", "z", "` }", bytes);
+         }},
+        {"scope look-ups in conditions", [=](size_t bytes) { return ScopeLookUps(bytes, 63); }},
         {"comments", [=](size_t bytes) { return Fill("", "// a comment\n", "", bytes); }},
         // One long token.
         {"long number", [=](size_t bytes) { return Fill(sequence + "sqr(", "1", ") }", bytes); }},
         {"long name", [=](size_t bytes) { return Fill("", "b", " = { }", bytes); }},
+        {"long name bound to notes",
+         [=](size_t bytes)
+         {
+             const std::string name(bytes / 2 - 16, 'b');
+             return name + " = { }\nmidikey(0, 127, " + name + ")\n";
+         }},
         {"long string",
          [=](size_t bytes) { return Fill(sequence + "sqr(\"", "s", "\") }", bytes); }},
     };
