@@ -181,6 +181,14 @@ const ENGINE_COMMAND* CEngine::NextCommand() const
 
 bool CEngine::PopCommand(ENGINE_COMMAND& out)
 {
+    if (!TakeCommand(out))
+        return false;
+    heldIds.Release(out.id);
+    return true;
+}
+
+bool CEngine::TakeCommand(ENGINE_COMMAND& out)
+{
     const ENGINE_COMMAND* next = NextCommand();
     if (next == nullptr)
         return false;
@@ -214,7 +222,7 @@ void CEngine::DrainCommands()
     ENGINE_COMMAND command;
     bool any = false;
     for (const ENGINE_COMMAND* next = NextCommand();
-         next != nullptr && MayExecuteCommand(*next, any) && PopCommand(command);
+         next != nullptr && MayExecuteCommand(*next, any) && TakeCommand(command);
          next = NextCommand())
     {
         any = true;

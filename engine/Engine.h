@@ -82,8 +82,7 @@ public:
     int32_t PushScriptStart(int type, const char* text);
     // The oldest command of both rings (ids follow push order), or null.
     const ENGINE_COMMAND* NextCommand() const;
-    // Moves the oldest command into out. Its id stays held (heldIds) until
-    // the taker is done with it and releases it, as the drain does.
+    // Moves the oldest command into out; false when none is queued.
     bool PopCommand(ENGINE_COMMAND& out);
     // Message ring (both ends on the audio thread).
     void PushMessage(int kind, const char* text, int value);
@@ -186,6 +185,9 @@ public:
 
 private:
     bool AnyCommandWaiting() const { return commands.Count() > 0 || scriptStarts.Count() > 0; }
+    // PopCommand for the drain: the id stays held until the command has run,
+    // so a start hands it to its voice with no gap.
+    bool TakeCommand(ENGINE_COMMAND& out);
     void DrainCommands();
     void ExecuteCommand(ENGINE_COMMAND& command);
     // The rest of RenderSample beyond its quick case, after the first `done`

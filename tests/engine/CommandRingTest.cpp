@@ -239,6 +239,23 @@ INSTANTIATE_TEST_SUITE_P(Holders, IdAfterTheWrap,
                          [](const ::testing::TestParamInfo<HeldIdCase>& param)
                          { return std::string(param.param.label); });
 
+TEST(CommandIds, AreHeldFromThePushUntilTheirHolderIsGone)
+{
+    CEngineHarness h("tone = { @loop sqr(8) }");
+    const int32_t popped = h.engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    EXPECT_TRUE(h.engine.heldIds.IsHeld(popped));
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(h.engine.PopCommand(out));
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(popped));
+
+    const int32_t playing = h.Start("tone");
+    const int32_t failed = h.Start("nobox");
+    EXPECT_TRUE(h.engine.heldIds.IsHeld(playing)) << "by its voice";
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(failed));
+    h.Command(CMD_KILL_ALL);
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(playing));
+}
+
 // A note held through a whole turn of the counter: the next note's release
 // reaches that note's voice only, and the old one plays on unreleased.
 TEST(CommandIds, AfterTheWrapANoteOffReachesOnlyItsOwnVoice)
