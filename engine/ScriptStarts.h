@@ -11,7 +11,7 @@ constexpr int32_t kSpawnQueueSize = 64;
 // `run` lines that may wait at once. A compile queues all of its lines before
 // any starts, so this is the most one compile can start; past it the compile
 // log says so. Four times what the host's ring holds, and still few enough
-// that a host command queued behind all three rings gets through within a
+// that a host command queued behind everything else gets through within a
 // block of 512 samples at one command a sample.
 constexpr int32_t kRunQueueSize = 256;
 
