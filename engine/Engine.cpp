@@ -135,18 +135,21 @@ int32_t CEngine::PushCommand(int type, const char* text, int voiceId, int noteOr
     int32_t id = 0;
     const auto fill = [&](ENGINE_COMMAND& slot)
     {
+        // Taken under the ring's lock, so the ring stays in id order.
+        const int32_t taken = heldIds.Take();
         const int64_t time = sampleCounter.load(std::memory_order_relaxed);
+        slot.queuedAt = drains.load(std::memory_order_relaxed);
         if (type == CMD_COMPILE)
         {
-            id = slot.SetCompile(compileText, time);
+            id = slot.SetCompile(compileText, taken, time);
             compileText = nullptr;
         }
         else if (type == CMD_RELEASE_VOICE || type == CMD_KILL_VOICE)
-            id = slot.SetVoice(type, voiceId, time);
+            id = slot.SetVoice(type, voiceId, taken, time);
         else if (type == CMD_CONTROLLER)
-            id = slot.SetController(noteOrController, velocityOrValue, time);
+            id = slot.SetController(noteOrController, velocityOrValue, taken, time);
         else
-            id = slot.SetNamed(type, text, noteOrController, velocityOrValue, time);
+            id = slot.SetNamed(type, text, noteOrController, velocityOrValue, taken, time);
     };
     commands.Push(kCommandRingSize, fill);
     delete[] compileText;
@@ -158,9 +161,12 @@ int32_t CEngine::PushScriptStart(int type, const char* text)
     if (!FitsCommandName(text))
         return 0;
     int32_t id = 0;
-    scriptStarts.Push(
-        kScriptStartRingSize, [&](ENGINE_COMMAND& slot)
-        { id = slot.SetNamed(type, text, 0, 0, sampleCounter.load(std::memory_order_relaxed)); });
+    scriptStarts.Push(type,
+                      [&](ENGINE_COMMAND& slot)
+                      {
+                          id = slot.SetNamed(type, text, 0, 0, heldIds.Take(),
+                                             sampleCounter.load(std::memory_order_relaxed));
+                      });
     return id;
 }
 
@@ -174,6 +180,14 @@ const ENGINE_COMMAND* CEngine::NextCommand() const
 }
 
 bool CEngine::PopCommand(ENGINE_COMMAND& out)
+{
+    if (!TakeCommand(out))
+        return false;
+    heldIds.Release(out.id);
+    return true;
+}
+
+bool CEngine::TakeCommand(ENGINE_COMMAND& out)
 {
     const ENGINE_COMMAND* next = NextCommand();
     if (next == nullptr)
@@ -202,6 +216,7 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 
 void CEngine::DrainCommands()
 {
+    drains.store(drains.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     const CDenormalsOff denormalsOff;
     const int64_t start = clock->Now();
     const int32_t budgetAtStart = sampleWorkLeft;
@@ -211,7 +226,7 @@ void CEngine::DrainCommands()
     ENGINE_COMMAND command;
     bool any = false;
     for (const ENGINE_COMMAND* next = NextCommand();
-         next != nullptr && MayExecuteCommand(*next, any) && PopCommand(command);
+         next != nullptr && MayExecuteCommand(*next, any) && TakeCommand(command);
          next = NextCommand())
     {
         any = true;
@@ -227,6 +242,8 @@ void CEngine::DrainCommands()
             // keeps what it had (a compile may be left half done).
             std::printf("WARNING: Out of memory: a command was dropped\n");
         }
+        // A voice it started holds the id on its own.
+        heldIds.Release(command.id);
         command.Clear();
     }
     // A reset settles nothing; the budget and the ended records count on.
@@ -241,12 +258,11 @@ bool CEngine::MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const
     const int64_t left = workCredit - spent;
     // One command goes in every sample, so the host's commands (a stop, a
     // compile, a reset) keep moving in their order and its ring never stays
-    // full. Only a start waits, and only while the credit owes more than a
-    // full sample: a stream of costly starts then goes no faster than the
+    // full. Only a start may wait, and only while the credit owes more than
+    // a full sample: a stream of costly starts then goes no faster than the
     // voices pay the debt back.
     if (!any)
-        return left > -static_cast<int64_t>(kWorkPerEngine) ||
-               (next.type != CMD_START_VOICE && next.type != CMD_SPAWN_VOICE);
+        return left > -static_cast<int64_t>(kWorkPerEngine) || !StartMayWait(next);
     // More (starts among them) only while the voices that wait from the last
     // sample have rendered, half of this sample's budget is left for the
     // voices, and the credit keeps a full sample's budget: the voices started
@@ -254,6 +270,26 @@ bool CEngine::MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const
     // ring instead of piling up voices.
     return firstWaitingVoice == nullptr && sampleWorkLeft > kWorkPerEngine / 2 &&
            left > static_cast<int64_t>(kWorkPerEngine);
+}
+
+bool CEngine::StartMayWait(const ENGINE_COMMAND& next) const
+{
+    const auto isStart = [](const ENGINE_COMMAND& command)
+    { return command.type == CMD_START_VOICE || command.type == CMD_SPAWN_VOICE; };
+    // The host's other commands (a stop, a release, a compile, a reset) and
+    // a compile's `run` lines never wait behind the script: everything
+    // queued before them goes, one a sample.
+    if (!isStart(next) || scriptStarts.Runs() > 0 ||
+        commands.AnyQueued([&](const ENGINE_COMMAND& command) { return !isStart(command); }))
+        return false;
+    // The host's starts (notes, box triggers) wait as long as they can, yet
+    // each runs within its block: once the oldest has waited so long that the
+    // whole queue, one a sample, would only just make it, everything goes.
+    const ENGINE_COMMAND* oldest = commands.Front();
+    if (oldest == nullptr)
+        return true;
+    const int64_t waited = drains.load(std::memory_order_relaxed) - oldest->queuedAt;
+    return waited + commands.Count() + scriptStarts.Count() < kHostCommandWait;
 }
 
 void CEngine::ExecuteCommand(ENGINE_COMMAND& command)
@@ -312,8 +348,9 @@ void CEngine::Reset()
     controllerBindings.clear();
     DestroyBoxes();
     groups->Clear();
-    commands.Clear();
-    scriptStarts.Clear();
+    const auto release = [this](const ENGINE_COMMAND& discarded) { heldIds.Release(discarded.id); };
+    commands.Clear(release);
+    scriptStarts.Clear(release);
     messages.Clear();
     anyBoxShownInPanel = false;
     sampleCounter.store(0, std::memory_order_relaxed);

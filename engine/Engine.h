@@ -12,8 +12,10 @@
 #include "model/CallSites.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
+#include "HeldIds.h"
 #include "RenderClock.h"
 #include "Ring.h"
+#include "ScriptStarts.h"
 #include "SpinLock.h"
 #include "model/Variables.h"
 #include "WorkBudget.h"
@@ -26,11 +28,13 @@ class CVoiceDescription;
 struct COMPILE_LOG;
 
 constexpr int kCommandRingSize = 64;
-// The script's own starts (spawn items, `run`) queue apart from the host's
-// commands, so a script that spawns in a loop cannot fill the host's ring and
-// lock out its compile, reset and stop. As many as the host's ring holds: a
-// compile may still start 64 voices with `run`.
-constexpr int kScriptStartRingSize = kCommandRingSize;
+// A host's command runs within this many samples of its push, however deep
+// the debt and whatever the script has queued: 10 ms at 48 kHz, inside a block
+// of 512 samples. Every ring together holds fewer commands, so the whole
+// queue can go one a sample in time.
+constexpr int64_t kHostCommandWait = 480;
+static_assert(kCommandRingSize + CScriptStarts::kSize < kHostCommandWait,
+              "the queue must drain within a host command's wait");
 constexpr int kMessageRingSize = 192;
 // Note-binding messages stop this short of a full message ring, so the reply
 // and the box list of the compile that made the bindings always fit.
@@ -88,6 +92,7 @@ public:
     int32_t PushScriptStart(int type, const char* text);
     // The oldest command of both rings (ids follow push order), or null.
     const ENGINE_COMMAND* NextCommand() const;
+    // Moves the oldest command into out; false when none is queued.
     bool PopCommand(ENGINE_COMMAND& out);
     // Message ring (both ends on the audio thread).
     void PushMessage(int kind, const char* text, int value);
@@ -152,8 +157,14 @@ public:
     std::map<int64_t, CBox*> anonymousBoxes;
     CCallSites callSites; // the calls of named boxes, for redefinitions
     bool anyBoxShownInPanel = false;
+    // The ids of the queued commands and of the voices, which the pushes skip
+    // once the process-wide counter has wrapped.
+    CHeldIds heldIds;
     CRing<ENGINE_COMMAND, kCommandRingSize, CSpinLock> commands;
-    CRing<ENGINE_COMMAND, kScriptStartRingSize, CNoLock> scriptStarts;
+    CScriptStarts scriptStarts;
+    // Samples in which the drain ran, which is every sample while anything is
+    // queued: the clock of how long a host command has waited.
+    std::atomic<int64_t> drains{0};
     CRing<ENGINE_MESSAGE, kMessageRingSize, CNoLock> messages;
     int32_t sampleRate;
     int32_t realTimeRate; // the host's rate, which a script cannot change
@@ -204,6 +215,9 @@ public:
 
 private:
     bool AnyCommandWaiting() const { return commands.Count() > 0 || scriptStarts.Count() > 0; }
+    // PopCommand for the drain: the id stays held until the command has run,
+    // so a start hands it to its voice with no gap.
+    bool TakeCommand(ENGINE_COMMAND& out);
     void DrainCommands();
     void ExecuteCommand(ENGINE_COMMAND& command);
     // The rest of RenderSample beyond its quick case, after the first `done`
@@ -232,6 +246,9 @@ private:
     // Whether the drain may execute `next` in this sample, `any` telling
     // whether a command has run.
     bool MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const;
+    // Whether `next`, the oldest command, may wait for the debt to be paid
+    // back: only a start may, and only while nothing queued needs it gone.
+    bool StartMayWait(const ENGINE_COMMAND& next) const;
     // In debt: stops the heaviest voices of the sample's walk until the rest
     // fit kStopTargetPercent of a sample's real time. The walk visited
     // `visited` voices from `first` on, the first `done` of them by the quick

@@ -39,7 +39,7 @@ bool ENGINE_COMMAND::CarriesName(int32_t commandType)
 
 ENGINE_COMMAND::ENGINE_COMMAND()
     : name{}, text(nullptr), voiceId(0), valid(0), type(0), id(0), note(0), velocity(0.0f),
-      controller(0), value(0), sampleTime(0)
+      controller(0), value(0), sampleTime(0), queuedAt(0)
 {
 }
 
@@ -48,43 +48,45 @@ ENGINE_COMMAND::~ENGINE_COMMAND()
     delete[] text;
 }
 
-int32_t ENGINE_COMMAND::Claim(int32_t commandType, int64_t time)
+int32_t ENGINE_COMMAND::Claim(int32_t commandType, int32_t commandId, int64_t time)
 {
     type = commandType;
-    id = TakeCommandId();
+    id = commandId;
     valid = 1;
     sampleTime = time;
     return id;
 }
 
 int32_t ENGINE_COMMAND::SetNamed(int32_t commandType, const char* commandName, int32_t commandNote,
-                                 int32_t velocity127, int64_t time)
+                                 int32_t velocity127, int32_t commandId, int64_t time)
 {
     std::strncpy(name, commandName, kCommandNameLength);
     name[kCommandNameLength] = '\0';
     note = commandNote;
     velocity = static_cast<float>(velocity127) / 127.0f;
-    return Claim(commandType, time);
+    return Claim(commandType, commandId, time);
 }
 
-int32_t ENGINE_COMMAND::SetVoice(int32_t commandType, int32_t commandVoiceId, int64_t time)
+int32_t ENGINE_COMMAND::SetVoice(int32_t commandType, int32_t commandVoiceId, int32_t commandId,
+                                 int64_t time)
 {
     voiceId = commandVoiceId;
-    return Claim(commandType, time);
+    return Claim(commandType, commandId, time);
 }
 
-int32_t ENGINE_COMMAND::SetController(int32_t commandController, int32_t commandValue, int64_t time)
+int32_t ENGINE_COMMAND::SetController(int32_t commandController, int32_t commandValue,
+                                      int32_t commandId, int64_t time)
 {
     controller = commandController;
     value = commandValue;
-    return Claim(CMD_CONTROLLER, time);
+    return Claim(CMD_CONTROLLER, commandId, time);
 }
 
-int32_t ENGINE_COMMAND::SetCompile(char* ownedText, int64_t time)
+int32_t ENGINE_COMMAND::SetCompile(char* ownedText, int32_t commandId, int64_t time)
 {
     delete[] text;
     text = ownedText;
-    return Claim(CMD_COMPILE, time);
+    return Claim(CMD_COMPILE, commandId, time);
 }
 
 void ENGINE_COMMAND::MoveTo(ENGINE_COMMAND& out)
@@ -95,6 +97,7 @@ void ENGINE_COMMAND::MoveTo(ENGINE_COMMAND& out)
     out.voiceId = voiceId;
     out.id = id;
     out.sampleTime = sampleTime;
+    out.queuedAt = queuedAt;
     std::memcpy(out.name, name, sizeof name);
     out.note = note;
     out.velocity = velocity;

@@ -23,7 +23,8 @@ enum ENGINE_COMMAND_TYPE : int32_t
 constexpr int kCommandNameLength = 31;
 
 // Ids of queued commands, shared by every engine of the process: first 16384,
-// never reset, never 0. Past the int32 range it wraps back to 16384.
+// never reset, never 0. Past the int32 range it wraps back to 16384; an engine
+// takes its ids through CHeldIds, which skips those it still holds.
 extern std::atomic<int32_t> nextCommandId;
 int32_t TakeCommandId();
 // Whether the command of id `earlier` was queued before that of id `later`,
@@ -41,14 +42,16 @@ struct ENGINE_COMMAND
     // The general fill rule: the command carries its text in `name`.
     static bool CarriesName(int32_t commandType);
 
-    // The fill rules of a push; each takes an id and answers it. SetNamed
-    // expects a name of at most kCommandNameLength characters. SetCompile
-    // takes over a heap text made with new[].
+    // The fill rules of a push; each stores the id the engine took for it
+    // (CHeldIds::Take) and answers it. SetNamed expects a name of at most
+    // kCommandNameLength characters. SetCompile takes over a heap text made
+    // with new[].
     int32_t SetNamed(int32_t commandType, const char* commandName, int32_t commandNote,
-                     int32_t velocity127, int64_t time);
-    int32_t SetVoice(int32_t commandType, int32_t commandVoiceId, int64_t time);
-    int32_t SetController(int32_t commandController, int32_t commandValue, int64_t time);
-    int32_t SetCompile(char* ownedText, int64_t time);
+                     int32_t velocity127, int32_t commandId, int64_t time);
+    int32_t SetVoice(int32_t commandType, int32_t commandVoiceId, int32_t commandId, int64_t time);
+    int32_t SetController(int32_t commandController, int32_t commandValue, int32_t commandId,
+                          int64_t time);
+    int32_t SetCompile(char* ownedText, int32_t commandId, int64_t time);
 
     // Moves this entry into out (the text pointer included, an empty text
     // becoming null) and frees the entry.
@@ -67,7 +70,10 @@ struct ENGINE_COMMAND
     int32_t controller;
     int32_t value;
     int64_t sampleTime;
+    // The engine's drain count when a host command was queued: how long it
+    // has waited (CEngine::drains).
+    int64_t queuedAt;
 
 private:
-    int32_t Claim(int32_t commandType, int64_t time);
+    int32_t Claim(int32_t commandType, int32_t commandId, int64_t time);
 };

@@ -44,13 +44,16 @@ public:
         return true;
     }
 
-    // Empties the ring. The texts are freed after the lock, which a producer
-    // may be waiting on.
-    void Clear()
+    // Empties the ring, handing each queued entry to `discarded` first. The
+    // texts are freed after the lock, which a producer may be waiting on.
+    template <class DISCARD> void Clear(DISCARD&& discarded)
     {
         char* texts[SIZE];
         {
             std::lock_guard<LOCK> guard(lock);
+            for (int32_t i = 0, slot = read; i < count.load(std::memory_order_relaxed);
+                 ++i, slot = Next(slot))
+                discarded(static_cast<const ENTRY&>(entries[slot]));
             for (int32_t i = 0; i < SIZE; ++i)
             {
                 texts[i] = entries[i].text;
@@ -64,12 +67,27 @@ public:
         for (char* text : texts)
             delete[] text;
     }
+    void Clear()
+    {
+        Clear([](const ENTRY&) {});
+    }
 
     // The oldest entry, or null when none waits. For the consumer only:
     // the entry stays put until its own Pop or Clear.
     const ENTRY* Front() const
     {
         return count.load(std::memory_order_acquire) > 0 ? &entries[read] : nullptr;
+    }
+
+    // Whether any queued entry satisfies pred. For the consumer only, as
+    // Front.
+    template <class PRED> bool AnyQueued(PRED&& pred) const
+    {
+        const int32_t queued = count.load(std::memory_order_acquire);
+        for (int32_t i = 0, slot = read; i < queued; ++i, slot = Next(slot))
+            if (pred(static_cast<const ENTRY&>(entries[slot])))
+                return true;
+        return false;
     }
 
     int32_t Count() const { return count.load(std::memory_order_acquire); }

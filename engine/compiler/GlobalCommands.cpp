@@ -206,7 +206,15 @@ bool RunCommand(PARSE_CONTEXT& context)
     // A cut name would start some other box, or none.
     if (std::strlen(name) > static_cast<size_t>(kCommandNameLength))
         return context.Fail("ERROR: box text too long for run\n");
-    context.engine->PushScriptStart(CMD_START_VOICE, name);
+    // Spawns never take a run's room: only runs of this or an earlier
+    // compile that are still waiting can fill it.
+    if (context.engine->PushScriptStart(CMD_START_VOICE, name) == 0)
+    {
+        if (!context.TakeWarning())
+            return false;
+        context.log->Print("ERROR: more than %d runs waiting to start: '%s' not started\n",
+                           static_cast<int>(kRunQueueSize), name);
+    }
     return true;
 }
 

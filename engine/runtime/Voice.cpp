@@ -76,6 +76,12 @@ CVoice::CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId)
 {
     context.rootBox = box;
     context.voiceId = voiceId;
+    voiceEngine->heldIds.Hold(voiceId);
+}
+
+CVoice::~CVoice()
+{
+    engine->heldIds.Release(context.voiceId);
 }
 
 CNumericVariablesState* CVoice::GetStateOf(int32_t ownerKind, int32_t /*depth*/)

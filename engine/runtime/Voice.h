@@ -71,11 +71,15 @@ struct VOICE_CONTEXT
 };
 
 // One playing start of a box. Its instances live in the boxes' maps; the
-// voice owns nothing.
+// voice owns nothing, but holds its id in the engine's held ids while it
+// lives, so that no later command takes it.
 class CVoice : public CNumericVariablesState
 {
 public:
     CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId);
+    ~CVoice() override;
+    CVoice(const CVoice&) = delete;
+    CVoice& operator=(const CVoice&) = delete;
 
     CNumericVariablesState* GetStateOf(int32_t ownerKind, int32_t depth) override;
     std::string GetScopeName() override;

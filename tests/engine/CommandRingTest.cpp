@@ -7,20 +7,8 @@
 #include <vector>
 
 #include "Engine.h"
-
-namespace
-{
-// Restores the process-wide id counter after a test moved it.
-class SavedCommandId
-{
-public:
-    SavedCommandId() : saved(nextCommandId.load()) {}
-    ~SavedCommandId() { nextCommandId.store(saved); }
-
-private:
-    int32_t saved;
-};
-} // namespace
+#include "support/EngineHarness.h"
+#include "support/SavedCommandId.h"
 
 TEST(CommandRing, FullRingRefusesThenWrapsToSlotZero)
 {
@@ -173,12 +161,117 @@ TEST(CommandIds, RiseAcrossEnginesAndResets)
 
 TEST(CommandIds, WrapBackTo16384PastTheInt32Range)
 {
-    SavedCommandId saved;
+    CSavedCommandId saved;
     CEngine engine(48000);
     nextCommandId.store(INT32_MAX);
     EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), INT32_MAX);
     EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 16384);
     EXPECT_EQ(engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0), 16385);
+}
+
+// What holds an id: the engine's own pushes must not take it again once the
+// counter has come round.
+enum ID_HOLDER
+{
+    PLAYING_VOICE,
+    QUEUED_HOST_COMMAND,
+    QUEUED_RUN,
+    QUEUED_SPAWN,
+};
+
+struct HeldIdCase
+{
+    const char* label;
+    ID_HOLDER holder;
+};
+
+class IdAfterTheWrap : public ::testing::TestWithParam<HeldIdCase>
+{
+};
+
+TEST_P(IdAfterTheWrap, IsSkippedWhileHeld)
+{
+    constexpr int32_t kHeld = 30000;
+    CSavedCommandId saved;
+    CEngineHarness h("tone = { @loop sqr(8) }");
+    nextCommandId.store(kHeld);
+    int32_t held = 0;
+    switch (GetParam().holder)
+    {
+    case PLAYING_VOICE:
+        held = h.Start("tone");
+        ASSERT_TRUE(h.HasVoice(held));
+        break;
+    case QUEUED_HOST_COMMAND:
+        held = h.engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+        break;
+    case QUEUED_RUN:
+        held = h.engine.PushScriptStart(CMD_START_VOICE, "tone");
+        break;
+    case QUEUED_SPAWN:
+        held = h.engine.PushScriptStart(CMD_SPAWN_VOICE, "tone");
+        break;
+    }
+    ASSERT_EQ(held, kHeld);
+
+    // Past the int32 range and round again to the held id.
+    nextCommandId.store(INT32_MAX);
+    EXPECT_EQ(h.engine.PushCommand(CMD_CONTROLLER, "", 0, 1, 1), INT32_MAX);
+    EXPECT_EQ(h.engine.PushCommand(CMD_CONTROLLER, "", 0, 1, 1), 16384);
+    nextCommandId.store(kHeld);
+    const int32_t host = h.engine.PushCommand(CMD_CONTROLLER, "", 0, 1, 1);
+    EXPECT_EQ(host, kHeld + 1);
+    // That one is queued now, and skipped in turn; so are the script's pushes.
+    nextCommandId.store(kHeld);
+    EXPECT_EQ(h.engine.PushScriptStart(CMD_SPAWN_VOICE, "tone"), kHeld + 2);
+
+    // Once its holder is gone, the id is free again.
+    CEngineHarness::Quietly([&] { h.Command(CMD_RESET); });
+    nextCommandId.store(kHeld);
+    EXPECT_EQ(h.engine.PushCommand(CMD_CONTROLLER, "", 0, 1, 1), kHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, IdAfterTheWrap,
+                         ::testing::Values(HeldIdCase{"PlayingVoice", PLAYING_VOICE},
+                                           HeldIdCase{"QueuedHostCommand", QUEUED_HOST_COMMAND},
+                                           HeldIdCase{"QueuedRun", QUEUED_RUN},
+                                           HeldIdCase{"QueuedSpawn", QUEUED_SPAWN}),
+                         [](const ::testing::TestParamInfo<HeldIdCase>& param)
+                         { return std::string(param.param.label); });
+
+TEST(CommandIds, AreHeldFromThePushUntilTheirHolderIsGone)
+{
+    CEngineHarness h("tone = { @loop sqr(8) }");
+    const int32_t popped = h.engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+    EXPECT_TRUE(h.engine.heldIds.IsHeld(popped));
+    ENGINE_COMMAND out;
+    ASSERT_TRUE(h.engine.PopCommand(out));
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(popped));
+
+    const int32_t playing = h.Start("tone");
+    const int32_t failed = h.Start("nobox");
+    EXPECT_TRUE(h.engine.heldIds.IsHeld(playing)) << "by its voice";
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(failed));
+    h.Command(CMD_KILL_ALL);
+    EXPECT_FALSE(h.engine.heldIds.IsHeld(playing));
+}
+
+// A note held through a whole turn of the counter: the next note's release
+// reaches that note's voice only, and the old one plays on unreleased.
+TEST(CommandIds, AfterTheWrapANoteOffReachesOnlyItsOwnVoice)
+{
+    constexpr int32_t kFirst = 30000;
+    CSavedCommandId saved;
+    CEngineHarness h("tone = { @loop sqr(8) }");
+    nextCommandId.store(kFirst);
+    const int32_t old = h.Start("tone");
+    nextCommandId.store(kFirst);
+    const int32_t note = h.Start("tone");
+    ASSERT_NE(note, old);
+    h.Command(CMD_RELEASE_VOICE, note);
+    ASSERT_TRUE(h.HasVoice(old) && h.HasVoice(note));
+    EXPECT_EQ(h.engine.FindVoice(note)->context.released, 1);
+    EXPECT_EQ(h.engine.FindVoice(old)->context.released, 0);
 }
 
 TEST(CommandIds, RefusedPushTakesNoId)
@@ -214,7 +307,7 @@ class DrainOrder : public ::testing::TestWithParam<DrainOrderCase>
 TEST_P(DrainOrder, PopTakesBothRingsInPushOrder)
 {
     const DrainOrderCase& c = GetParam();
-    SavedCommandId saved;
+    CSavedCommandId saved;
     CEngine engine(48000);
     nextCommandId.store(c.firstId);
     std::vector<int32_t> pushed;
@@ -258,7 +351,7 @@ TEST(CommandRing, FullScriptRingLeavesTheHostRingOpen)
     CEngine engine(48000);
     EXPECT_EQ(engine.PushScriptStart(CMD_START_VOICE, std::string(40, 'n').c_str()), 0);
     EXPECT_EQ(engine.scriptStarts.Count(), 0) << "a name that does not fit is refused";
-    for (int i = 0; i < kScriptStartRingSize; ++i)
+    for (int i = 0; i < kSpawnQueueSize; ++i)
         ASSERT_NE(engine.PushScriptStart(CMD_SPAWN_VOICE, "[spawn]"), 0);
     const int32_t before = nextCommandId.load();
     EXPECT_EQ(engine.PushScriptStart(CMD_SPAWN_VOICE, "[spawn]"), 0);

@@ -1,12 +1,14 @@
 // A script that starts voices as fast as it can must not lock the host out:
 // its starts queue apart from the host's commands, which get through within
-// a few samples and can stop the flood.
+// a few samples and can stop the flood, and within a block however deep the
+// engine's debt. A compile's `run` lines have room of their own.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Engine.h"
 #include "runtime/Voice.h"
@@ -19,6 +21,19 @@ namespace
 constexpr int kFewSamples = 4;
 // Samples the flood runs before the host's command comes in.
 constexpr int kFloodSamples = 8;
+// What a host command may wait, however deep the debt: one block of 512
+// samples at 48 kHz.
+constexpr int kBlock = 512;
+// The `run` lines of the fault that was seen: queued while the engine was in
+// debt, they held a kill-all back for 40 blocks.
+constexpr int kQueuedRuns = 63;
+
+// The engine as a sample that ended 10 ms of work in debt leaves it.
+void PutInDebt(CEngine& engine)
+{
+    engine.workCredit = -kWorkCredit;
+    engine.quickVoicesFree = 0;
+}
 
 // Every flood script holds `tone`, the box the host starts; its release
 // plays on for a second, so a released tone is still there to be seen.
@@ -33,6 +48,9 @@ struct FLOOD
     // Starts of a real box, refilled after every sample: a spawn item names
     // no box, but any start the script queues must leave the host room.
     bool refillWithRealStarts;
+    // Put back in deep debt after every sample, as by voices that keep it
+    // from being paid back.
+    bool inDebt = false;
 };
 
 const FLOOD kFloods[] = {
@@ -40,9 +58,11 @@ const FLOOD kFloods[] = {
     // every sample, it queues 64 of them every sample.
     {"SpawnLoop", "f = { @loop { @loop spawn } out(0.01) }\n", "f", 1, false},
     // Sounding voices that spawn once a sample each.
-    {"SpawningVoices", "g = { @loop spawn out(0.01) }\n", "g", kScriptStartRingSize, false},
+    {"SpawningVoices", "g = { @loop spawn out(0.01) }\n", "g", kSpawnQueueSize, false},
     {"RealStarts", "", "tone", 1, true},
+    {"SpawnLoopInDebt", "f = { @loop { @loop spawn } out(0.01) }\n", "f", 1, false, true},
 };
+const FLOOD kIdle{"Idle", "", "tone", 0, false};
 
 class CFlood : public CEngineHarness
 {
@@ -74,6 +94,8 @@ public:
         float out = 0.0f;
         engine.RenderSample(out);
         Refill();
+        if (flood.inDebt)
+            PutInDebt(engine);
     }
 
     void Play(int samples)
@@ -171,7 +193,7 @@ TEST_P(HostCommandDuringFlood, GetsThroughWithinAFewSamples)
     const HOST_COMMAND& command = *std::get<1>(GetParam());
     CFlood h(flood);
     ASSERT_TRUE(h.HasVoice(h.toneId));
-    ASSERT_EQ(h.engine.scriptStarts.Count(), kScriptStartRingSize) << "the flood fills its ring";
+    ASSERT_EQ(h.engine.scriptStarts.Count(), kSpawnQueueSize) << "the flood fills its ring";
 
     int32_t id = 0;
     const std::function<bool()> done = command.push(h, &id);
@@ -208,54 +230,71 @@ INSTANTIATE_TEST_SUITE_P(Floods, StopDuringFlood, ::testing::Values(&kFloods[0],
                          [](const ::testing::TestParamInfo<const FLOOD*>& param)
                          { return std::string(param.param->label); });
 
+// Lines of the log that report a `run` line which found no room.
+int CountNotQueued(const std::string& log)
+{
+    int count = 0;
+    for (size_t at = log.find("runs waiting to start"); at != std::string::npos;
+         at = log.find("runs waiting to start", at + 1))
+        ++count;
+    return count;
+}
+
 struct RunCase
 {
     const char* label;
     int runs;
     const FLOOD* during; // null: an idle engine
+    int samples;         // played after the compile is pushed
     size_t started;
+    int notQueued; // lines the compile log reports
 };
 
 class RunLines : public ::testing::TestWithParam<RunCase>
 {
 };
 
-// A compile's `run` lines start their voices in the compile's own drain, as
-// many as the script's ring holds, even while a spawn flood had filled it.
-TEST_P(RunLines, StartInTheCompilesDrain)
+// A compile's `run` lines all start, in the order of the lines, whatever the
+// script's spawns fill and however deep the debt; lines past the room they
+// have are reported in the compile log. On an idle engine they start in the
+// compile's own drain.
+TEST_P(RunLines, AllStartInOrderOrAreReported)
 {
     const RunCase& c = GetParam();
-    FLOOD idle{"Idle", "", "tone", 0, false};
-    CFlood h(c.during != nullptr ? *c.during : idle);
+    CFlood h(c.during != nullptr ? *c.during : kIdle);
     std::string script = "one = { @loop out(0) }\n";
     for (int i = 0; i < c.runs; ++i)
         script += "run(one)\n";
-    ASSERT_NE(h.engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0), 0);
-    h.Play(1); // the compile's sample
+    const int32_t id = h.engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
+    ASSERT_NE(id, 0);
+    h.Play(c.samples);
 
-    size_t started = 0;
+    std::vector<int32_t> started;
     for (const CVoice* voice : h.engine.voices)
         if (voice->rootBox == h.Box("one"))
-            ++started;
-    EXPECT_EQ(started, c.started);
+            started.push_back(voice->context.voiceId);
+    EXPECT_EQ(started.size(), c.started);
+    for (size_t i = 1; i < started.size(); ++i)
+        EXPECT_TRUE(IsEarlierCommandId(started[i - 1], started[i]));
+
+    std::string log;
+    ENGINE_MESSAGE message;
+    while (h.engine.PopMessage(message))
+        if (message.kind == MSG_REPLY && message.replyId == id)
+            log = message.text;
+    EXPECT_TRUE(CEngineHarness::Succeeded(log)) << log;
+    EXPECT_EQ(CountNotQueued(log), c.notQueued) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, RunLines,
-                         ::testing::Values(RunCase{"SixtyThree", 63, nullptr, 63},
-                                           RunCase{"SixtyFourDuringAFlood", 64, &kFloods[0], 64},
-                                           RunCase{"BeyondTheRingIsLost", 65, nullptr, 64}),
-                         [](const ::testing::TestParamInfo<RunCase>& param)
-                         { return std::string(param.param.label); });
-
-namespace
-{
-// The engine as a sample that ended 10 ms of work in debt leaves it.
-void PutInDebt(CEngine& engine)
-{
-    engine.workCredit = -kWorkCredit;
-    engine.quickVoicesFree = 0;
-}
-} // namespace
+INSTANTIATE_TEST_SUITE_P(
+    Counts, RunLines,
+    ::testing::Values(
+        RunCase{"SixtyThreeOnAnIdleEngine", 63, nullptr, 1, 63, 0},
+        RunCase{"SixtyThreeAfterASpawnLoop", 63, &kFloods[0], kBlock, 63, 0},
+        RunCase{"SixtyThreeAfterASpawnLoopInDebt", 63, &kFloods[3], kBlock, 63, 0},
+        RunCase{"AllTheRoomInDebt", kRunQueueSize, &kFloods[3], kBlock, kRunQueueSize, 0},
+        RunCase{"BeyondTheRoomIsReported", kRunQueueSize + 5, nullptr, kBlock, kRunQueueSize, 5}),
+    [](const ::testing::TestParamInfo<RunCase>& param) { return std::string(param.param.label); });
 
 class HostCommandInDebt : public ::testing::TestWithParam<const HOST_COMMAND*>
 {
@@ -266,8 +305,7 @@ class HostCommandInDebt : public ::testing::TestWithParam<const HOST_COMMAND*>
 // all of them held, its ring filled and refused the next stop.
 TEST_P(HostCommandInDebt, GetsThroughInItsFirstSample)
 {
-    FLOOD idle{"Idle", "", "tone", 0, false};
-    CFlood h(idle);
+    CFlood h(kIdle);
     PutInDebt(h.engine);
     int32_t id = 0;
     const std::function<bool()> done = GetParam()->push(h, &id);
@@ -281,12 +319,52 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostCommandInDebt,
                          [](const ::testing::TestParamInfo<const HOST_COMMAND*>& param)
                          { return std::string(param.param->label); });
 
-TEST(StartInDebt, WaitsUntilTheVoicesHavePaidTheDebtBack)
+class HostCommandBehindRuns : public ::testing::TestWithParam<const HOST_COMMAND*>
 {
-    FLOOD idle{"Idle", "", "tone", 0, false};
-    CFlood h(idle);
-    PutInDebt(h.engine);
+};
+
+// `run` starts queued behind a full share of spawns while the engine is deep
+// in a debt that its voices never pay back: a host command pushed after them
+// takes them along in push order, and gets through within a block.
+TEST_P(HostCommandBehindRuns, GetsThroughWithinABlockInPushOrder)
+{
+    CFlood h(kFloods[3]);
+    ASSERT_EQ(h.engine.scriptStarts.Count(), kSpawnQueueSize) << "the flood fills its share";
+    for (int i = 0; i < kQueuedRuns; ++i)
+        ASSERT_NE(h.engine.PushScriptStart(CMD_START_VOICE, "tone"), 0);
+    int32_t id = 0;
+    const std::function<bool()> done = GetParam()->push(h, &id);
+    ASSERT_NE(id, 0);
+    EXPECT_LE(h.SamplesUntil(done, kBlock), kBlock);
+    EXPECT_EQ(h.engine.scriptStarts.Runs(), 0) << "the runs queued before it went first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HostCommandBehindRuns,
+                         ::testing::Values(&kHostCommands[0], &kHostCommands[1], &kHostCommands[2],
+                                           &kHostCommands[3], &kHostCommands[4]),
+                         [](const ::testing::TestParamInfo<const HOST_COMMAND*>& param)
+                         { return std::string(param.param->label); });
+
+// The host's note waits for the voices to pay the debt back, as a stream of
+// costly notes must, yet never past its block.
+TEST(StartInDebt, TheHostsNoteWaitsButNotPastItsBlock)
+{
+    const FLOOD idleInDebt{"IdleInDebt", "", "tone", 0, false, true};
+    CFlood h(idleInDebt);
     const int32_t id = h.engine.PushCommand(CMD_START_VOICE, "tone", 0, 64, 100);
+    ASSERT_NE(id, 0);
+    const int samples = h.SamplesUntil([&h, id] { return h.HasVoice(id); }, kBlock);
+    EXPECT_GT(samples, kBlock / 2);
+    EXPECT_LE(samples, kBlock);
+}
+
+// The script's own spawns, with nothing else queued, wait until the voices
+// have paid the debt back.
+TEST(StartInDebt, ASpawnWaitsUntilTheVoicesHavePaidTheDebtBack)
+{
+    CFlood h(kIdle);
+    PutInDebt(h.engine);
+    const int32_t id = h.engine.PushScriptStart(CMD_SPAWN_VOICE, "tone");
     ASSERT_NE(id, 0);
     const int64_t refill = h.engine.GetSampleRealTime() * kRealTimePercent / 100;
     const int samplesInDebt = static_cast<int>((kWorkCredit - kWorkPerEngine) / refill);

@@ -29,12 +29,19 @@
 //   13 checked command     kind, voice          compile, reset, kill all, release or note
 //                                               on, which must get through within
 //                                               kCommandWaitSamples and do what it says
+//   14 ids come round      id                   with no host command nor `run` line
+//                                               queued, the process-wide id counter back
+//                                               to 16384 + id, as after a whole turn: the
+//                                               ids the run took first, some still held
+//                                               by voices, come again
 //
 // After the program, 256 more samples let the voices play on. A run renders
 // at most kMaxSamples samples in all and compiles at most kMaxCompiles times.
-// Every sample must be finite, rendering must keep up with real time and no
-// compile may hold the audio thread too long (COverloadWatch); else the run
-// aborts. Standard output (compile messages, print items) goes to /dev/null.
+// Every sample must be finite, rendering must keep up with real time, no
+// compile may hold the audio thread too long (COverloadWatch) and no two
+// voices, nor a voice and a queued command, may share an id; else the run
+// aborts. Each run starts the id counter at 16384, so that it replays alike.
+// Standard output (compile messages, print items) goes to /dev/null.
 
 #include <sys/resource.h>
 
@@ -65,15 +72,16 @@ namespace
 constexpr int kMaxSamples = 2048;
 // Compiles dominate a run's cost; a few are enough to meet redefinitions.
 constexpr int kMaxCompiles = 6;
-constexpr int kOperationCount = 14;
+constexpr int kOperationCount = 15;
 // Notes one run may start through crowds: thousands of voices at once, and
 // still a run of seconds under the sanitizers.
 constexpr int kMaxCrowdNotes = 8192;
-// A host command waits behind at most the commands queued before it, 64 of
-// the host's and 64 of the script's, and starts also wait while the engine
-// is in debt; even when each of those spends a whole sample's work it is
-// through long before this many samples out of debt.
-constexpr int kCommandWaitSamples = 256;
+// A host command gets through within one block of 512 samples at 48 kHz of
+// its push, whatever the script queued before it and however deep the
+// engine's debt. Every sample counts.
+constexpr int kCommandWaitSamples = 512;
+// The first command id of the process.
+constexpr int32_t kFirstId = 16384;
 // The plug-in compiles on the host's audio thread, whose stack may be small;
 // the engine must survive 1 MB. AddressSanitizer's frames are about three
 // times the size of a release build's (measured on nested boxes).
@@ -171,10 +179,12 @@ public:
 
     void Run()
     {
+        nextCommandId.store(kFirstId);
         Compile(scripts[0]);
         while (cursor < control.size() && samplesLeft > 0)
             Execute(Next());
         Render(256);
+        CheckIds();
     }
 
 private:
@@ -209,6 +219,7 @@ private:
             break;
         case 5:
             Render((Next() + 1) * 4);
+            CheckIds();
             break;
         case 6:
         {
@@ -240,8 +251,11 @@ private:
         case 12:
             Crowd();
             break;
-        default:
+        case 13:
             CheckedCommand();
+            break;
+        default:
+            IdsComeRound(Next());
             break;
         }
     }
@@ -372,21 +386,48 @@ private:
     // A command of the user's that must get through whatever the script
     // floods the engine with, and then must have done its work.
     // Renders sample by sample until done(), failing with `what` after
-    // kCommandWaitSamples. Samples in which the engine owes more than a
-    // sample's work do not count: starts wait for the voices to pay that
-    // back, a time the sustained bound keeps short. False when the run's
-    // samples ran out first.
+    // kCommandWaitSamples. False when the run's samples ran out first.
     template <class DONE> bool WaitUntil(DONE done, const char* what, int32_t id)
     {
         for (int waited = 0; !done(); Render(1))
         {
             if (samplesLeft == 0)
                 return false;
-            if (engine.workCredit >= -static_cast<int64_t>(kWorkPerEngine) &&
-                ++waited > kCommandWaitSamples)
+            if (++waited > kCommandWaitSamples)
                 Fail(what, id);
         }
         return true;
+    }
+
+    // As if the counter had gone all the way round. Queued commands would no
+    // longer sort in push order behind the new ones: only spawns may wait,
+    // which start nothing.
+    void IdsComeRound(uint8_t offset)
+    {
+        CheckIds();
+        if (engine.commands.Count() == 0 && engine.scriptStarts.Runs() == 0)
+            nextCommandId.store(kFirstId + offset);
+    }
+
+    // Ids held now: every voice's, and every queued command's. No two alike.
+    void CheckIds()
+    {
+        std::vector<int32_t> held;
+        for (const CVoice* voice : engine.voices)
+            held.push_back(voice->context.voiceId);
+        engine.commands.AnyQueued(
+            [&held](const ENGINE_COMMAND& command)
+            {
+                held.push_back(command.id);
+                return false;
+            });
+        for (int32_t i = 0, slot = engine.scriptStarts.ReadIndex(); i < engine.scriptStarts.Count();
+             ++i, slot = (slot + 1) % CScriptStarts::kSize)
+            held.push_back(engine.scriptStarts.At(slot).id);
+        std::sort(held.begin(), held.end());
+        const auto twice = std::adjacent_find(held.begin(), held.end());
+        if (twice != held.end())
+            Fail("two voices or queued commands share an id", *twice);
     }
 
     void CheckedCommand()
@@ -438,6 +479,7 @@ private:
             if (const CVoice* released = engine.FindVoice(voice))
                 if (released->context.released == 0)
                     Fail("a released voice is not released", id);
+        CheckIds();
     }
 
     // Whether the drain has taken the host command of that id.

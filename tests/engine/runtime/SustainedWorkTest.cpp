@@ -203,11 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         SUSTAINED_CASE{"ThousandsOfQuickVoices", "b = { @loop sqr(100) }", "b", 6000, 2400},
         // Every start kills the group's one instance after a walk of every
-        // member.
+        // member. A host's note runs within a block of its push however deep
+        // the debt, so the host's own rate sets the work: one note every 16
+        // samples, 3,000 a second, walks 60 million members a second.
         SUSTAINED_CASE{"StartsIntoAGroupOf20000Boxes", GroupOfBoxes(20000), "m1", 0, 2400, true,
-                       [](CEngine& engine, int sample) {
-                           engine.PushCommand(CMD_START_VOICE, sample % 2 != 0 ? "m0" : "m1", 0, 60,
-                                              127);
+                       [](CEngine& engine, int sample)
+                       {
+                           if (sample % 16 == 0)
+                               engine.PushCommand(CMD_START_VOICE, sample % 32 != 0 ? "m0" : "m1",
+                                                  0, 60, 127);
                        }},
         SUSTAINED_CASE{"KillAllOfManyRecords", FanOut(8, 3), "q2", 30, 2400, false,
                        [](CEngine& engine, int sample)
