@@ -385,7 +385,7 @@ bool CEngine::RenderSample(float& out)
     if (depthExceeded)
     {
         out = 0.0f;
-        SettleSample(0);
+        SettleSample(0, 0);
         return false;
     }
 
@@ -462,7 +462,7 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
     return anySounded;
 }
 
-bool CEngine::SettleSample(int64_t voicesTime)
+bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
 {
     const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     // The quick samples since the last settled one, at the estimate: they
@@ -472,7 +472,13 @@ bool CEngine::SettleSample(int64_t voicesTime)
     settledSample = now;
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
-    const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge);
+    // What the sample's priced work takes here, a few times over, and a
+    // margin: more is the thread preempted or a compile.
+    const int64_t priced = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
+                           endedRecords * kPriceRecordEnd;
+    const auto expected = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(priced, 0)) *
+                                               timePerUnit * kEstimateOutlier);
+    const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge + expected);
     workCredit = std::min(
         workCredit + (quickSamples + 1) * refill - quickSamples * quickTime - spent, kWorkCredit);
     unsettledTime = 0;
@@ -592,7 +598,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     if (voicesWork > 0)
         timePerUnit =
             Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
-    if (SettleSample(voicesTime))
+    if (SettleSample(voicesTime, voicesWork))
     {
         StopHeaviestVoices(first, done, n, voicesWork);
         anyRemoved = true;

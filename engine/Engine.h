@@ -239,10 +239,11 @@ private:
     inline size_t
     RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
-    // Takes the sample's measured work (unsettledTime and `voicesTime`) out
-    // of the credit and adds its share of the sample's real time; answers
-    // whether the credit is in debt.
-    bool SettleSample(int64_t voicesTime);
+    // Takes the sample's measured work (unsettledTime and `voicesTime`, the
+    // voices' time for `voicesWork` units) out of the credit and adds its
+    // share of the sample's real time; answers whether the credit is in
+    // debt.
+    bool SettleSample(int64_t voicesTime, int64_t voicesWork);
     // Whether the drain may execute `next` in this sample, `any` telling
     // whether a command has run.
     bool MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const;

@@ -107,10 +107,10 @@ constexpr int64_t kRealTimePercent = 90;
 // heaviest voices are stopped.
 constexpr int64_t kWorkCredit = 10 * 1000 * 1000;
 
-// The most one sample takes out of the credit. No sample of voices takes so
-// long (the per-sample bounds above keep one near 1 ms), so more is the thread
-// being preempted, or a compile, which the host asked for: neither may stop
-// voices on its own.
+// The most one sample takes out of the credit beyond kEstimateOutlier times
+// what its priced work takes on this machine. The per-sample bounds above
+// keep a sample near 1 ms, so more is the thread being preempted, or a
+// compile, which the host asked for: neither may stop voices on its own.
 constexpr int64_t kMaxSampleCharge = 2 * 1000 * 1000;
 
 // One sample in this many, on average and at random (a script cannot tell

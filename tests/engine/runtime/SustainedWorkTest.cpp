@@ -156,7 +156,11 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
             windowWork -= work[i - kWindow];
         worstExcess = std::max(worstExcess, windowWork - kWindow * realTime);
     }
-    EXPECT_LE(worstExcess, kWorkCredit + 2 * kWorkPerEngine) << printed.substr(0, 600);
+    // Beyond the credit: a sample's budget, a start that began within it,
+    // and the messages of the voices the debt stopped.
+    EXPECT_LE(worstExcess,
+              kWorkCredit + 2 * kWorkPerEngine + (kStopMessagesPerSample + 1) * kPriceStop)
+        << printed.substr(0, 600);
     EXPECT_GT(worstExcess, 0) << "the case puts the engine over real time";
     EXPECT_EQ(h.HasVoice(plain), c.plainPlaysOn) << "the lightest, oldest voice plays on";
 }
