@@ -102,7 +102,8 @@ int64_t CEngine::GetSamplesPerBeat() const
 
 int64_t CEngine::GetSampleRealTime() const
 {
-    const int64_t rate = realTimeRate > 0 ? realTimeRate : kDefaultRealTimeRate;
+    const int64_t rate = realTimeRate > 0 ? std::max<int64_t>(realTimeRate, kLowestRealTimeRate)
+                                          : kDefaultRealTimeRate;
     return kUnitsPerSecond / rate;
 }
 

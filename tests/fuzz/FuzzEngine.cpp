@@ -524,7 +524,8 @@ private:
             if (compiled > 0)
                 watch.CheckCompiles(seconds, compiled);
             else
-                watch.AddRender(seconds, batch);
+                watch.AddRender(seconds, batch,
+                                static_cast<double>(batch * engine.GetSampleRealTime()) * 1e-9);
             count -= batch;
         }
         // The processor reads the message ring once per block.

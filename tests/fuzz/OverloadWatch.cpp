@@ -31,12 +31,10 @@ constexpr int kCalibrationRounds = 5;
 constexpr double kOptimisedCompileSeconds = 0.43e-3;
 constexpr double kOptimisedRenderSeconds = 0.56e-3;
 
-// Rendering is judged by the engine's own yardstick: every stretch of about
-// 10 ms of audio at 48 kHz must take less than 10 ms of one core. The
-// windows count samples, not the rate the run set: a rate of 0 or 1 Hz has
-// no real time to keep up with.
+// Rendering is judged by the engine's own yardstick: every stretch of 480
+// samples must take less than their real time at the host's rate, as the
+// engine counts it (no less than 8 kHz: a rate of 0 or 1 Hz gives no more).
 constexpr int32_t kWindowSamples = 480;
-constexpr double kSecondsPerSample = 1.0 / 48000.0;
 // A compile may hold the host's audio thread this long. It is held to the
 // bound itself, with no margin: the texts here are at most 64 KB, and the
 // bound holds for texts sixteen times as long.
@@ -105,24 +103,25 @@ void COverloadWatch::Calibrate()
                  compile * 1e3, render * 1e3, compileSlowdown, renderSlowdown);
 }
 
-void COverloadWatch::AddRender(double seconds, int32_t samples)
+void COverloadWatch::AddRender(double seconds, int32_t samples, double realTime)
 {
     windowSeconds += seconds;
     windowSamples += samples;
+    windowRealTime += realTime;
     if (windowSamples < kWindowSamples)
         return;
-    const double realTime = windowSamples * kSecondsPerSample;
     const double optimised = windowSeconds / renderSlowdown;
-    if (optimised > kRenderMargin * realTime)
+    if (optimised > kRenderMargin * windowRealTime)
     {
         std::fprintf(stderr,
                      "brambold_fuzz: sustained overload: %d samples took %.1f ms of CPU here, "
                      "%.1f times their real time in the optimised build (limit %.0f)\n",
-                     windowSamples, windowSeconds * 1e3, optimised / realTime, kRenderMargin);
+                     windowSamples, windowSeconds * 1e3, optimised / windowRealTime, kRenderMargin);
         std::abort();
     }
     windowSeconds = 0.0;
     windowSamples = 0;
+    windowRealTime = 0.0;
 }
 
 void COverloadWatch::CheckCompiles(double seconds, int32_t compiles) const

@@ -14,9 +14,11 @@ public:
     // Times the reference workloads; call once per process.
     void Calibrate();
 
-    // Rendering that ran no compile: CPU seconds for that many samples.
-    // Every window of kWindowSamples or more is checked as it closes.
-    void AddRender(double seconds, int32_t samples);
+    // Rendering that ran no compile: CPU seconds for that many samples, whose
+    // real time, at the host's rate as the engine counts it, is realTime
+    // seconds. Every window of kWindowSamples or more is checked as it
+    // closes.
+    void AddRender(double seconds, int32_t samples, double realTime);
     // A sample in which compiles ran: their CPU seconds, the sample's
     // rendering included.
     void CheckCompiles(double seconds, int32_t compiles) const;
@@ -30,5 +32,6 @@ private:
     double renderSlowdown = 1.0;
     double compileSlowdown = 1.0;
     double windowSeconds = 0.0;
+    double windowRealTime = 0.0;
     int32_t windowSamples = 0;
 };

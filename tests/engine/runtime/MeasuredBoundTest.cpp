@@ -136,6 +136,7 @@ struct RATE_CASE
     const char* name;
     int hostRate;
     int scriptRate;
+    int64_t realTime; // of a sample, in ns
     bool stopsVoices;
 };
 
@@ -153,18 +154,21 @@ TEST_P(RealTimeRate, IsTheHostsWhateverTheScriptSets)
     h.engine.SetSampleRate(c.hostRate);
     h.CompileOk("samplerate(" + std::to_string(c.scriptRate) + ")\n" + kTree);
     EXPECT_EQ(h.engine.GetSampleRate(), c.scriptRate);
-    EXPECT_EQ(h.engine.GetSampleRealTime(), kUnitsPerSecond / c.hostRate);
+    EXPECT_EQ(h.engine.GetSampleRealTime(), c.realTime);
     CTestClock clock(1.0);
     const PLAY play = PlayTrees(h, clock, 64, 4800);
     EXPECT_EQ(play.voicesLeft < 65, c.stopsVoices) << play.printed.substr(0, 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RealTimeRate,
-                         testing::Values(RATE_CASE{"ScriptSlowerThanItsHost", 192000, 48000, true},
-                                         RATE_CASE{"ScriptFasterThanItsHost", 48000, 192000, false},
-                                         RATE_CASE{"ScriptRateOfOne", 192000, 1, true}),
-                         [](const testing::TestParamInfo<RATE_CASE>& row)
-                         { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, RealTimeRate,
+    testing::Values(RATE_CASE{"ScriptSlowerThanItsHost", 192000, 48000, 5208, true},
+                    RATE_CASE{"ScriptFasterThanItsHost", 48000, 192000, 20833, false},
+                    RATE_CASE{"ScriptRateOfOne", 192000, 1, 5208, true},
+                    // No host plays slower than 8 kHz: a claim of 1 Hz gives
+                    // no more time than that.
+                    RATE_CASE{"HostRateOfOne", 1, 48000, 125000, false}),
+    [](const testing::TestParamInfo<RATE_CASE>& row) { return row.param.name; });
 
 // The quick walk's share follows what a quick voice takes on the clock.
 TEST(QuickWalk, LearnsWhatAVoiceTakesFromTheTimedSamples)
