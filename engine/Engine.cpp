@@ -102,8 +102,10 @@ int64_t CEngine::GetSamplesPerBeat() const
 
 int64_t CEngine::GetSampleRealTime() const
 {
-    const int64_t rate = realTimeRate > 0 ? std::max<int64_t>(realTimeRate, kLowestRealTimeRate)
-                                          : kDefaultRealTimeRate;
+    const int64_t rate =
+        realTimeRate > 0
+            ? std::min(std::max<int64_t>(realTimeRate, kLowestRealTimeRate), kHighestRealTimeRate)
+            : kDefaultRealTimeRate;
     return kUnitsPerSecond / rate;
 }
 

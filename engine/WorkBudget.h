@@ -97,9 +97,11 @@ constexpr int64_t kUnitsPerSecond = 1000 * 1000 * 1000;
 // The rate of real time for an engine that no host has prepared yet.
 constexpr int64_t kDefaultRealTimeRate = 48000;
 
-// The slowest rate a host plays at: a sample is never given more time than
-// at this rate, whatever rate a host or a test claims.
+// The slowest and the fastest rate a host plays at: a sample is given the
+// time it has at the host's rate, kept within these whatever rate a host or a
+// test claims.
 constexpr int64_t kLowestRealTimeRate = 8000;
+constexpr int64_t kHighestRealTimeRate = 768000;
 
 // The share of a sample's real time that the credit gains each sample: the
 // rest is left to the host's own work around the engine.

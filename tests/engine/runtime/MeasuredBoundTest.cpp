@@ -165,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RATE_CASE{"ScriptSlowerThanItsHost", 192000, 48000, 5208, true},
                     RATE_CASE{"ScriptFasterThanItsHost", 48000, 192000, 20833, false},
                     RATE_CASE{"ScriptRateOfOne", 192000, 1, 5208, true},
-                    // No host plays slower than 8 kHz: a claim of 1 Hz gives
-                    // no more time than that.
-                    RATE_CASE{"HostRateOfOne", 1, 48000, 125000, false}),
+                    // No host plays slower than 8 kHz nor faster than
+                    // 768 kHz: claims beyond give no more time, nor less.
+                    RATE_CASE{"HostRateOfOne", 1, 48000, 125000, false},
+                    RATE_CASE{"HostRateOfTwoMegahertz", 2000000, 48000, 1302, true}),
     [](const testing::TestParamInfo<RATE_CASE>& row) { return row.param.name; });
 
 // The quick walk's share follows what a quick voice takes on the clock.
