@@ -111,3 +111,31 @@ constexpr int32_t kMaxRecordsPerVoice = 4096;
 
 // Instance records of all voices: some 30 MB at most.
 constexpr int32_t kMaxRecordsPerEngine = 65536;
+
+// --- Work that kills, redefinitions and resets leave ---
+
+// What one sample spends at most on the work that kills, redefinitions and
+// resets leave behind: the trees of killed voices (kPriceRecordEnd a
+// record), the calls of a replaced box still to relink, and memory no longer
+// used. A kill of every record, or the freeing of a model at the limits,
+// takes 10 to 30 ms: spread over some tens of samples, no sample takes much
+// more than a quarter of a millisecond of it.
+constexpr int64_t kLeftoverWorkPerSample = 256 * 1024;
+
+// A budget no work reaches, for work done at once; far from overflowing when
+// prices are taken from it.
+constexpr int64_t kUnlimitedWork = INT64_MAX / 4;
+
+// One calling sequence whose calls of a replaced box are relinked (its
+// index entry moved), and each call item in it.
+constexpr int64_t kPriceRelinkedSequence = 300;
+constexpr int64_t kPriceRelinkedCall = 4;
+
+// One item of a retired box walked for its index entries, and each entry
+// taken out.
+constexpr int64_t kPriceWalkedItem = 4;
+constexpr int64_t kPriceUnindexedCall = 150;
+
+// One piece of memory freed: an item, an expression node, a record, a map
+// node, a box or sequence without its contents, a voice.
+constexpr int64_t kPriceFreedPiece = 60;

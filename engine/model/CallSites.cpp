@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/Sequence.h"
+#include "WorkBudget.h"
 
 CCallSites::KEY CCallSites::MakeKey(const CBox* callee, const CSequence* sequence)
 {
@@ -25,19 +26,25 @@ void CCallSites::Erase(const CBox* callee, const CSequence* sequence, int32_t in
         sites.erase(site);
 }
 
-void CCallSites::Remove(const CSequence* sequence)
+int32_t CCallSites::RemoveSome(const CSequence* sequence, int32_t from, int64_t* units)
 {
+    const auto count = static_cast<int32_t>(sequence->items.size());
     if (sites.empty())
-        return;
-    const CBox* erased = nullptr;
-    for (const SEQUENCE_ITEM& item : sequence->items)
+        return count;
+    // A run of calls of one box needs one look-up.
+    const CBox* erased = from > 0 ? sequence->items[static_cast<size_t>(from - 1)].box : nullptr;
+    int32_t index = from;
+    for (; index < count && *units > 0; ++index)
     {
-        // A run of calls of one box needs one look-up.
+        const SEQUENCE_ITEM& item = sequence->items[static_cast<size_t>(index)];
+        *units -= kPriceWalkedItem;
         if (item.type != ITEM_CALL || item.box == erased)
             continue;
         erased = item.box;
+        *units -= kPriceUnindexedCall;
         sites.erase(MakeKey(erased, sequence));
     }
+    return index;
 }
 
 std::vector<CBox*> CCallSites::CallingBoxes(const CBox* callee) const
@@ -74,7 +81,24 @@ void CCallSites::Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence)
                        relinked.end());
 }
 
-void CCallSites::Clear()
+bool CCallSites::RelinkSome(const CBox* oldBox, CBox* newBox, int64_t* units)
 {
-    sites.clear();
+    const KEY first(reinterpret_cast<uintptr_t>(oldBox), 0);
+    for (auto site = sites.lower_bound(first);
+         site != sites.end() && site->first.first == first.first; site = sites.lower_bound(first))
+    {
+        if (*units <= 0)
+            return false;
+        *units -= kPriceRelinkedSequence +
+                  kPriceRelinkedCall * static_cast<int64_t>(site->second.size());
+        Relink(oldBox, newBox, reinterpret_cast<CSequence*>(site->first.second));
+    }
+    return true;
+}
+
+CCallSites::SITES CCallSites::TakeAll()
+{
+    SITES taken;
+    taken.swap(sites);
+    return taken;
 }

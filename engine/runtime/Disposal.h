@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CBox;
+class CGroupRegistry;
+class CSequence;
+class CVoice;
+struct EXPRESSION_NODE;
+
+// Memory the engine no longer uses, freed a slice at a time: a replaced box
+// can hold hundreds of thousands of items, and a reset lets go of a whole
+// model, more than one sample can free. Whatever is handed over has already
+// left the engine's maps and lists, so freeing it changes nothing but memory.
+// What is handed over is owned from then on; should there be no room to keep
+// it, it is freed at once.
+class CDisposal
+{
+public:
+    CDisposal() = default;
+    ~CDisposal(); // frees the rest at once
+    CDisposal(const CDisposal&) = delete;
+    CDisposal& operator=(const CDisposal&) = delete;
+
+    void AddBox(CBox* box);
+    void AddBoxes(std::map<std::string, CBox*>&& owned);
+    void AddVoices(std::vector<CVoice*>&& owned);
+    void AddGroups(CGroupRegistry* groups);
+    // The nodes of a map whose values own nothing.
+    template <typename MAP> void AddNodes(MAP&& map)
+    {
+        AddPile(std::make_unique<CNodes<MAP>>(std::forward<MAP>(map)));
+    }
+
+    bool Empty() const;
+    // Frees pieces while *units last, taking kPriceFreedPiece from it for
+    // each.
+    void FreeSome(int64_t* units);
+    void FreeAll();
+
+private:
+    // Something freed a piece at a time; FreeOne answers whether it is gone.
+    class CPile
+    {
+    public:
+        virtual ~CPile() = default;
+        virtual bool FreeOne(CDisposal& disposal) = 0;
+    };
+    template <typename MAP> class CNodes final : public CPile
+    {
+    public:
+        explicit CNodes(MAP&& taken) : map(std::move(taken)) {}
+        bool FreeOne(CDisposal&) override
+        {
+            if (map.empty())
+                return true;
+            map.erase(map.begin());
+            return false;
+        }
+
+    private:
+        MAP map;
+    };
+    class CBoxMap;
+    class CVoiceList;
+    class CGroups;
+
+    void AddPile(std::unique_ptr<CPile> pile);
+    void FreeBoxPiece();
+    void FreeSequencePiece();
+
+    // Freed deepest first: expression trees, then sequences, then boxes,
+    // then the piles.
+    std::vector<EXPRESSION_NODE*> trees;
+    std::vector<CSequence*> sequences;
+    std::vector<CBox*> boxes;
+    std::vector<std::unique_ptr<CPile>> piles;
+};
