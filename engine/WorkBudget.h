@@ -128,8 +128,8 @@ constexpr int64_t kUnlimitedWork = INT64_MAX / 4;
 
 // One calling sequence whose calls of a replaced box are relinked (its
 // index entry moved), and each call item in it.
-constexpr int64_t kPriceRelinkedSequence = 300;
-constexpr int64_t kPriceRelinkedCall = 4;
+constexpr int64_t kPriceRelinkedSequence = 600;
+constexpr int64_t kPriceRelinkedCall = 12;
 
 // One item of a retired box walked for its index entries, and each entry
 // taken out.

@@ -89,9 +89,31 @@ bool CCallSites::RelinkSome(const CBox* oldBox, CBox* newBox, int64_t* units)
     {
         if (*units <= 0)
             return false;
-        *units -= kPriceRelinkedSequence +
-                  kPriceRelinkedCall * static_cast<int64_t>(site->second.size());
-        Relink(oldBox, newBox, reinterpret_cast<CSequence*>(site->first.second));
+        auto* sequence = reinterpret_cast<CSequence*>(site->first.second);
+        std::vector<int32_t>& calls = site->second;
+        const int64_t affordable = (*units - kPriceRelinkedSequence) / kPriceRelinkedCall + 1;
+        if (static_cast<int64_t>(calls.size()) <= affordable)
+        {
+            *units -= kPriceRelinkedSequence +
+                      kPriceRelinkedCall * static_cast<int64_t>(calls.size());
+            Relink(oldBox, newBox, sequence);
+            continue;
+        }
+        // A sequence of a quarter million calls goes a part at a time, its
+        // first calls first, so that the relinked ones stay in rising order.
+        const auto part = static_cast<std::ptrdiff_t>(std::max<int64_t>(affordable, 1));
+        for (auto index = calls.begin(); index != calls.begin() + part; ++index)
+            sequence->items[static_cast<size_t>(*index)].box = newBox;
+        std::vector<int32_t>& relinked = sites[MakeKey(newBox, sequence)];
+        const size_t middle = relinked.size();
+        relinked.insert(relinked.end(), calls.begin(), calls.begin() + part);
+        if (middle > 0 && relinked[middle - 1] > relinked[middle])
+            std::inplace_merge(relinked.begin(),
+                               relinked.begin() + static_cast<std::ptrdiff_t>(middle),
+                               relinked.end());
+        calls.erase(calls.begin(), calls.begin() + part);
+        *units = 0;
+        return false;
     }
     return true;
 }

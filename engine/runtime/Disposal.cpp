@@ -12,6 +12,12 @@
 
 namespace
 {
+// A block this large goes back to the system in one call that unmaps its
+// pages: a millisecond or more for the items of a sequence of a quarter
+// million, too much for one sample. Such blocks wait for the next compile or
+// the engine's end. Only compiles make them, and each compile frees those
+// left before it, so they never pile up.
+constexpr size_t kLargeBlockBytes = size_t{1} << 20;
 // Appends a piece to free later; false when there is no room for it.
 template <typename PIECE> bool Keep(std::vector<PIECE*>& list, PIECE* piece)
 {
@@ -175,6 +181,7 @@ void CDisposal::FreeAll()
 {
     int64_t units = kUnlimitedWork;
     FreeSome(&units);
+    largeBlocks.clear();
 }
 
 void CDisposal::FreeSequencePiece()
@@ -200,6 +207,17 @@ void CDisposal::FreeSequencePiece()
     }
     else
     {
+        if (sequence->items.capacity() * sizeof(SEQUENCE_ITEM) >= kLargeBlockBytes)
+        {
+            try
+            {
+                largeBlocks.push_back(std::move(sequence->items));
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Freed with the sequence.
+            }
+        }
         sequences.pop_back();
         delete sequence;
     }

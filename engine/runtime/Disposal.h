@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/SequenceItem.h"
+
 class CBox;
 class CGroupRegistry;
 class CSequence;
@@ -37,10 +39,14 @@ public:
         AddPile(std::make_unique<CNodes<MAP>>(std::forward<MAP>(map)));
     }
 
+    // Whether anything is left to free a slice at a time; large blocks wait
+    // for FreeAll.
     bool Empty() const;
     // Frees pieces while *units last, taking kPriceFreedPiece from it for
     // each.
     void FreeSome(int64_t* units);
+    // Everything, large blocks too: at a compile, whose time is bounded
+    // apart, and at the engine's end.
     void FreeAll();
 
 private:
@@ -80,4 +86,6 @@ private:
     std::vector<CSequence*> sequences;
     std::vector<CBox*> boxes;
     std::vector<std::unique_ptr<CPile>> piles;
+    // The item arrays of sequences of many thousand items, emptied.
+    std::vector<std::vector<SEQUENCE_ITEM>> largeBlocks;
 };

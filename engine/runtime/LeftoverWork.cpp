@@ -7,6 +7,19 @@
 #include "runtime/Voice.h"
 #include "WorkBudget.h"
 
+namespace
+{
+// Room for the tasks of a kill of many voices or of many boxes swapped in one
+// sample; more grows the list.
+constexpr size_t kTaskRoom = 1024;
+} // namespace
+
+CLeftoverWork::CLeftoverWork(CEngine& ownerEngine, CDisposal& ownerDisposal)
+    : engine(ownerEngine), disposal(ownerDisposal)
+{
+    tasks.reserve(kTaskRoom);
+}
+
 void CLeftoverWork::AddKilledVoice(CVoice* voice)
 {
     TASK task(TASK_KILLED_VOICE);
@@ -35,10 +48,13 @@ void CLeftoverWork::Continue(int64_t* units)
     if (running)
         return;
     running = true;
-    // A task's own kills and swaps append tasks: the deque keeps the front
-    // one where it is.
-    while (!tasks.empty() && *units > 0 && Step(tasks.front(), units))
-        tasks.pop_front();
+    while (next < tasks.size() && *units > 0 && Step(tasks[next], units))
+        ++next;
+    if (next == tasks.size())
+    {
+        tasks.clear();
+        next = 0;
+    }
     running = false;
 }
 
@@ -48,6 +64,7 @@ bool CLeftoverWork::Step(TASK& task, int64_t* units)
     {
     case TASK_KILLED_VOICE:
     {
+        // Ending can swap boxes, whose tasks may move this one.
         CVoice* voice = task.voice;
         if (!voice->rootBox->EndInstanceWithin(voice->rootId, units))
             return false;
@@ -112,8 +129,9 @@ bool CLeftoverWork::StepRetire(TASK& task, int64_t* units)
 void CLeftoverWork::Drop()
 {
     std::vector<CVoice*> orphans;
-    for (TASK& task : tasks)
+    for (size_t index = next; index < tasks.size(); ++index)
     {
+        const TASK& task = tasks[index];
         if (task.kind != TASK_KILLED_VOICE)
             disposal.AddBox(task.box);
         else if (task.voice->orphaned)
@@ -121,4 +139,5 @@ void CLeftoverWork::Drop()
     }
     disposal.AddVoices(std::move(orphans));
     tasks.clear();
+    next = 0;
 }

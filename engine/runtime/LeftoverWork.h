@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class CBox;
@@ -19,10 +18,7 @@ class CVoice;
 class CLeftoverWork
 {
 public:
-    CLeftoverWork(CEngine& ownerEngine, CDisposal& ownerDisposal)
-        : engine(ownerEngine), disposal(ownerDisposal)
-    {
-    }
+    CLeftoverWork(CEngine& ownerEngine, CDisposal& ownerDisposal);
     CLeftoverWork(const CLeftoverWork&) = delete;
     CLeftoverWork& operator=(const CLeftoverWork&) = delete;
 
@@ -37,7 +33,7 @@ public:
     // then its memory goes to the disposal.
     void AddRetired(CBox* box);
 
-    bool Idle() const { return tasks.empty(); }
+    bool Idle() const { return next == tasks.size(); }
     // Goes on with the oldest work while *units last. Kills and swaps that
     // the work itself causes only queue theirs behind it.
     void Continue(int64_t* units);
@@ -76,6 +72,10 @@ private:
 
     CEngine& engine;
     CDisposal& disposal;
-    std::deque<TASK> tasks;
+    // Tasks from `next` on wait; the list is emptied, keeping its room, each
+    // time all are done, so that queuing allocates nothing in the common
+    // case (an allocation can make the allocator tidy up for a millisecond).
+    std::vector<TASK> tasks;
+    size_t next = 0;
     bool running = false;
 };
