@@ -287,8 +287,9 @@ BENCHMARK(Hostile_LiveCodingSwapsOf300Boxes)->Iterations(1)->Unit(benchmark::kMi
 void Hostile_SwapOfABoxOf250000Items(benchmark::State& state)
 {
     const bool calls = state.range(0) != 0;
-    const std::string text = "x = dur(100000) { }\ny = dur(100000) { }\nbig = dur(4800) { @loop sqr(100) } { " +
-                             (calls ? Repeat("x y ", 125000) : Repeat("sqr(1) ", 250000)) + "}\n";
+    const std::string text =
+        "x = dur(100000) { }\ny = dur(100000) { }\nbig = dur(4800) { @loop sqr(100) } { " +
+        (calls ? Repeat("x y ", 125000) : Repeat("sqr(1) ", 250000)) + "}\n";
     PlayHostile(state, text, "big", 0,
                 [text](CEngine& engine, int sample)
                 {

@@ -568,8 +568,8 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
         // Kills over the limit left trees to end in the next samples: the
         // voice starts once they have, on what the name serves then, as it
         // would have at once.
-        heldStart = HELD_START{header.name,        std::move(header.parameters), voiceId, note,
-                               velocity,           std::move(parameters)};
+        heldStart = HELD_START{header.name, std::move(header.parameters), voiceId, note,
+                               velocity,    std::move(parameters)};
         startHeld = true;
         return nullptr;
     }

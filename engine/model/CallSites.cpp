@@ -34,7 +34,7 @@ int32_t CCallSites::RemoveSome(const CSequence* sequence, int32_t from, int64_t*
     // A run of calls of one box needs one look-up.
     const CBox* erased = from > 0 ? sequence->items[static_cast<size_t>(from - 1)].box : nullptr;
     int32_t index = from;
-    for (; index < count && *units > 0; ++index)
+    for (; index<count&& * units> 0; ++index)
     {
         const SEQUENCE_ITEM& item = sequence->items[static_cast<size_t>(index)];
         *units -= kPriceWalkedItem;
@@ -94,8 +94,8 @@ bool CCallSites::RelinkSome(const CBox* oldBox, CBox* newBox, int64_t* units)
         const int64_t affordable = (*units - kPriceRelinkedSequence) / kPriceRelinkedCall + 1;
         if (static_cast<int64_t>(calls.size()) <= affordable)
         {
-            *units -= kPriceRelinkedSequence +
-                      kPriceRelinkedCall * static_cast<int64_t>(calls.size());
+            *units -=
+                kPriceRelinkedSequence + kPriceRelinkedCall * static_cast<int64_t>(calls.size());
             Relink(oldBox, newBox, sequence);
             continue;
         }

@@ -35,8 +35,8 @@ inline std::string PlayedBoxesAndAWideCaller(int count, int length, int callers)
 {
     std::string script;
     for (int i = 0; i < count; ++i)
-        script += "p" + std::to_string(i) + " = dur(" + std::to_string(length) +
-                  ") { @loop sqr(100) }\n";
+        script +=
+            "p" + std::to_string(i) + " = dur(" + std::to_string(length) + ") { @loop sqr(100) }\n";
     script += "w =";
     for (int i = 0; i < callers; ++i)
         script += " { p" + std::to_string(i % count) + " }";
