@@ -227,16 +227,19 @@ BENCHMARK(Hostile_EightVoicesJustUnderTheirRecordLimit)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The same eight voices, then after 100 ms a kill of all, or a reset.
+// The same eight voices, then after 100 ms a kill of all, or a reset; timed
+// from there.
 void Hostile_EndOfManyRecords(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
-    PlayHostile(state, GrowingCallTree("g", 60), "g", 8,
-                [type](CEngine& engine, int sample)
-                {
-                    if (sample == kRate / 10)
-                        engine.PushCommand(type, "", 0, 0, 0);
-                });
+    PlayHostile(
+        state, GrowingCallTree("g", 60), "g", 8,
+        [type](CEngine& engine, int sample)
+        {
+            if (sample == kRate / 10)
+                engine.PushCommand(type, "", 0, 0, 0);
+        },
+        kRate / 10);
 }
 BENCHMARK(Hostile_EndOfManyRecords)
     ->Arg(CMD_KILL_ALL)

@@ -137,5 +137,7 @@ constexpr int64_t kPriceWalkedItem = 4;
 constexpr int64_t kPriceUnindexedCall = 150;
 
 // One piece of memory freed: an item, an expression node, a record, a map
-// node, a box or sequence without its contents, a voice.
-constexpr int64_t kPriceFreedPiece = 60;
+// node, a box or sequence without its contents, a voice. 15 to 20 ns an item
+// of a long sequence, 150 to 250 ns a record or a box of a model cold in
+// memory.
+constexpr int64_t kPriceFreedPiece = 150;

@@ -122,12 +122,14 @@ void CDisposal::AddBox(CBox* box)
 
 void CDisposal::AddBoxes(std::map<std::string, CBox*>&& owned)
 {
-    AddPile(std::make_unique<CBoxMap>(std::move(owned)));
+    if (!owned.empty())
+        AddPile(std::make_unique<CBoxMap>(std::move(owned)));
 }
 
 void CDisposal::AddVoices(std::vector<CVoice*>&& owned)
 {
-    AddPile(std::make_unique<CVoiceList>(std::move(owned)));
+    if (!owned.empty())
+        AddPile(std::make_unique<CVoiceList>(std::move(owned)));
 }
 
 void CDisposal::AddGroups(CGroupRegistry* groups)

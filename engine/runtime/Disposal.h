@@ -20,7 +20,8 @@ struct EXPRESSION_NODE;
 // model, more than one sample can free. Whatever is handed over has already
 // left the engine's maps and lists, so freeing it changes nothing but memory.
 // What is handed over is owned from then on; should there be no room to keep
-// it, it is freed at once.
+// it, it is freed at once. Nothing is kept for what is empty: after many
+// frees, an allocation can make the allocator tidy up for a millisecond.
 class CDisposal
 {
 public:
@@ -36,7 +37,8 @@ public:
     // The nodes of a map whose values own nothing.
     template <typename MAP> void AddNodes(MAP&& map)
     {
-        AddPile(std::make_unique<CNodes<MAP>>(std::forward<MAP>(map)));
+        if (!map.empty())
+            AddPile(std::make_unique<CNodes<MAP>>(std::forward<MAP>(map)));
     }
 
     // Whether anything is left to free a slice at a time; large blocks wait
