@@ -207,7 +207,8 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 void CEngine::DrainCommands()
 {
     // Read afresh before every command: what an execution pushes (the `run`
-    // commands of a compile) executes in this same call.
+    // commands of a compile) executes in this same call. None runs while a
+    // kill or a swap has work left: every command finds it done.
     ENGINE_COMMAND command;
     bool any = false;
     for (const ENGINE_COMMAND* next = NextCommand();
@@ -742,11 +743,11 @@ CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPa
         CBox* live = FindBox(name);
         if (live != nullptr && live->instances.empty())
         {
-            // Its callers are relinked, and it is deleted, when the compile
+            // Its callers are relinked, and it is retired, when the compile
             // ends: a box redefined many times relinks each call once.
             replacedBoxes.push_back(live);
             PromotePendingBox(live);
-            anyBoxShownInPanel = shownLiveBoxes > 0; // as deleting it would
+            anyBoxShownInPanel = shownLiveBoxes > 0; // as retiring it would
         }
     }
     else

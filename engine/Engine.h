@@ -131,7 +131,7 @@ public:
     // runs until they are.
     bool HasLeftoverWork() const;
     // Relinks the calls of the boxes this compile replaced to the live
-    // definitions of their names, and deletes them.
+    // definitions of their names, and retires them.
     void RetireReplacedBoxes();
     void UnregisterBox(CBox* box);
 

@@ -67,7 +67,7 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     }
     catch (...)
     {
-        // No half-made instance stays behind (this may delete this box).
+        // No half-made instance stays behind (this may retire this box).
         EndInstance(id);
         throw;
     }
@@ -149,7 +149,7 @@ int64_t CBox::EnforceMaxInstances()
     if (excess <= 0)
         return 0;
     // Read before the kills: ending the last instance of this box can swap in
-    // its redefinition and delete it.
+    // its redefinition and retire it.
     const bool kill = killOverLimit;
 
     // Killing removes instance records while the walk goes on, hence the

@@ -14,7 +14,9 @@ class CVoice;
 // called from everywhere can take more than one sample may. The engine runs
 // no command while any is left, so every command finds it done, as if it had
 // been done at once; only voices render meanwhile, and a call that starts
-// meanwhile follows a replaced box to its successor (CBox::successor).
+// meanwhile follows a replaced box to its successor (CBox::successor). So
+// the work cannot pile up: while it lasts no start or compile makes more,
+// and the voices can leave no more than the records they hold.
 class CLeftoverWork
 {
 public:
