@@ -572,6 +572,7 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
         heldStart = HELD_START{header.name, std::move(header.parameters), voiceId, note,
                                velocity,    std::move(parameters)};
         startHeld = true;
+        anyLeftovers = true;
         return nullptr;
     }
     return CreateVoice(header.name, header.parameters, voiceId, note, velocity, parameters);
@@ -682,6 +683,7 @@ void CEngine::KillAllVoices()
 
 void CEngine::EndTreeOf(CVoice* voice)
 {
+    anyLeftovers = true;
     leftovers->AddKilledVoice(voice);
     ContinueLeftovers();
 }
@@ -782,20 +784,15 @@ bool CEngine::HasLeftoverWork() const
     return !leftovers->Idle() || startHeld;
 }
 
-void CEngine::GoOnWithLeftovers()
+void CEngine::GoOnWithLeftoversSlowly()
 {
-    leftoverWorkLeft = kLeftoverWorkPerSample;
-    if (!HasLeftoverWork() && disposal->Empty())
-        return;
     // Work is spent in this sample: the quick walk counts none.
     quickVoicesFree = 0;
     ContinueLeftovers();
-    if (HasLeftoverWork())
-    {
-        if (!leftovers->Idle())
-            return;
+    if (!leftovers->Idle())
+        return;
+    if (startHeld)
         ResumeHeldStart();
-    }
     // Memory is freed from time the voices leave over, while the credit is
     // at least half full: freeing never puts the engine in debt, and never
     // holds a start back. A compile frees what is left (CompileScript).
@@ -805,6 +802,7 @@ void CEngine::GoOnWithLeftovers()
         disposal->FreeSome(&leftoverWorkLeft);
         workCredit -= before - leftoverWorkLeft;
     }
+    anyLeftovers = HasLeftoverWork() || !disposal->Empty();
 }
 
 void CEngine::ContinueLeftovers()
@@ -831,11 +829,13 @@ void CEngine::DetachBox(CBox* box)
 void CEngine::RetireBox(CBox* box)
 {
     DetachBox(box);
+    anyLeftovers = true;
     leftovers->AddRetired(box);
 }
 
 void CEngine::HandOverModel()
 {
+    anyLeftovers = true;
     leftovers->Drop();
     startHeld = false;
     heldStart = HELD_START();
@@ -876,6 +876,7 @@ void CEngine::SwapPendingBox(CBox* oldBox)
     // after it, are leftover work, done now within this sample's share.
     oldBox->successor = newBox;
     DetachBox(oldBox);
+    anyLeftovers = true;
     leftovers->AddRelink(oldBox, newBox);
     ContinueLeftovers();
 }

@@ -232,8 +232,14 @@ private:
     void ResumeHeldStart();
     // At the start of every sample: this sample's share of the leftover
     // work, the held start once nothing is left, and memory freed from time
-    // the voices leave over.
-    void GoOnWithLeftovers();
+    // the voices leave over. Inline: most samples have none.
+    void GoOnWithLeftovers()
+    {
+        leftoverWorkLeft = kLeftoverWorkPerSample;
+        if (anyLeftovers)
+            GoOnWithLeftoversSlowly();
+    }
+    void GoOnWithLeftoversSlowly();
     // The leftover work within this sample's share, or all of it.
     void ContinueLeftovers();
     void FinishLeftovers();
@@ -261,6 +267,9 @@ private:
     std::vector<CBox*> replacedBoxes;
     HELD_START heldStart;
     bool startHeld = false;
+    // Something went to the leftover work or the disposal since they were
+    // last found done.
+    bool anyLeftovers = false;
     // The heaviest voices' choice: work and place of each voice, with room
     // for every voice (kept by StartVoice) so the choice allocates nothing.
     std::vector<std::pair<int32_t, size_t>> meter;
