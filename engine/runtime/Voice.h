@@ -99,4 +99,7 @@ public:
     int64_t rootId = -1;
     BOX_INSTANCE_DATA* rootRecord = nullptr; // cached record of rootId
     VOICE_CONTEXT context;
+    // Killed and out of the engine's list while its tree is still ending:
+    // the leftover work deletes it once the tree has ended.
+    bool orphaned = false;
 };
