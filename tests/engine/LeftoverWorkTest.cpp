@@ -144,6 +144,38 @@ TEST(LeftoverWork, CallsThatStartWhileASwapIsRelinkedPlayTheNewDefinition)
     EXPECT_EQ(h.engine.anonymousBoxes.begin()->second->parentSequence->box, redefinition);
 }
 
+// The calls of b in w's one sequence, and how many of them call `box`.
+size_t CallsOf(CEngineHarness& h, const CBox* box)
+{
+    size_t calls = 0;
+    for (const SEQUENCE_ITEM& item : h.Box("w")->sequences.begin()->second->items)
+        calls += item.type == ITEM_CALL && item.box == box;
+    return calls;
+}
+
+// A run of more calls than one sample relinks goes over to the redefinition
+// a part at a time; the index keeps every part, so the next redefinition,
+// and the retirement of the caller, still find them all.
+TEST(LeftoverWork, ALongRunOfCallsIsRelinkedInPartsThatTheIndexKeeps)
+{
+    constexpr size_t kCalls = 60000;
+    CEngineHarness h("b = { @loop `9` }\nw = { " + Repeat("b ", kCalls) + "}\n");
+    const int32_t played = h.Start("b");
+    h.CompileOk("b = { @loop `1` }");
+    CBox* second = h.engine.pendingBoxes.at("b");
+
+    h.Command(CMD_KILL_VOICE, played);
+    ASSERT_TRUE(h.engine.HasLeftoverWork());
+    EXPECT_GT(RenderWhileLeftover(h).size(), 1u) << "relinked in one sample";
+    EXPECT_EQ(CallsOf(h, second), kCalls);
+
+    h.CompileOk("b = { @loop `2` }");
+    EXPECT_EQ(CallsOf(h, h.Box("b")), kCalls);
+    h.CompileOk("w = { }");
+    h.CompileOk("b = { }");
+    EXPECT_TRUE(h.engine.pendingBoxes.empty());
+}
+
 // A reset in the middle of a kill drops it: nothing of the model is left to
 // find, the engine plays on, and the memory is freed over the next samples.
 TEST(LeftoverWork, AResetDropsWhatAKillLeftAndFreesTheModelOverTheNextSamples)
