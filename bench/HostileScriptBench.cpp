@@ -1,7 +1,8 @@
 // Scripts that once froze the host or exhausted its memory. Each case plays
 // the script's voices (started through the command ring as it takes them)
 // next to a plain square voice and reports:
-//   worst_ms       the slowest single RenderSample (the compile is not in it);
+//   worst_ms       the slowest single RenderSample (the compile is not in it),
+//                  from sample `timedFrom` on;
 //   seconds_per_s  seconds to render one second of audio (below 1: faster
 //                  than real time), from up to 10 s of rendering, in the
 //                  rendering thread's processor time, which other processes
@@ -10,7 +11,8 @@
 //                  the compile's run starts and the credit's burst);
 //   peak_MB        the process's peak resident memory during the case;
 //   samples        samples rendered;
-//   voices_left    voices playing at the end.
+//   voices_left    voices playing at the end;
+//   records_peak   the most instance records held at once.
 // Targets: worst_ms near 1 and below 1 after the first 10 ms, seconds_per_s
 // below 1, peak_MB below 256. Run each case in a process of its own for a
 // clean peak, with the prints sent to a file:
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "EngineMessage.h"
 #include "PeakMemory.h"
 #include "support/HostileScripts.h"
 
@@ -46,7 +49,7 @@ double ThreadSeconds()
 using HOST = std::function<void(CEngine&, int)>;
 
 void PlayHostile(benchmark::State& state, const std::string& script, const std::string& box,
-                 int copies = 1, const HOST& host = nullptr)
+                 int copies = 1, const HOST& host = nullptr, int timedFrom = 0)
 {
     for (auto _ : state)
     {
@@ -63,6 +66,7 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
         CMachineClock sampleClock;
         int64_t worst = 0;
         double worstWindow = 0.0;
+        int32_t records = 0;
         int rendered = 0;
         int started = 0;
         const double begin = ThreadSeconds();
@@ -78,8 +82,11 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
                 host(*engine, rendered);
             const int64_t start = sampleClock.Now();
             engine->RenderSample(out);
-            worst = std::max(worst, sampleClock.Now() - start);
+            const int64_t sampleTime = sampleClock.Now() - start;
             benchmark::DoNotOptimize(out);
+            if (rendered >= timedFrom)
+                worst = std::max(worst, sampleTime);
+            records = std::max(records, engine->instanceRecords);
             if (++rendered % kWindow == 0)
             {
                 const double now = ThreadSeconds();
@@ -95,7 +102,26 @@ void PlayHostile(benchmark::State& state, const std::string& script, const std::
         state.counters["peak_MB"] = PeakMemoryMegabytes();
         state.counters["samples"] = rendered;
         state.counters["voices_left"] = static_cast<double>(engine->voices.size());
+        state.counters["records_peak"] = records;
     }
+}
+
+// A compile or a start made at once, outside the timed samples (their
+// window's seconds count it): the compile is bounded apart, and starting many
+// voices in one sample lets them end in one.
+void CompileNow(CEngine& engine, const std::string& text)
+{
+    engine.PushCommand(CMD_COMPILE, text.c_str(), 0, 0, 0);
+    engine.ProcessCommands();
+    ENGINE_MESSAGE message;
+    while (engine.PopMessage(message))
+    {
+    }
+}
+
+void StartNow(CEngine& engine, const std::string& box)
+{
+    engine.StartVoice(box, 0, 60, 1.0f, {});
 }
 
 // 614 bytes: 8 sequences on each of 6 levels.
@@ -240,16 +266,19 @@ BENCHMARK(Hostile_EightVoicesJustUnderTheirRecordLimit)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The same eight voices, then after 100 ms a kill of all, or a reset.
+// The same eight voices, then after 100 ms a kill of all, or a reset; timed
+// from there.
 void Hostile_EndOfManyRecords(benchmark::State& state)
 {
     const int type = static_cast<int>(state.range(0));
-    PlayHostile(state, GrowingCallTree("g", 60), "g", 8,
-                [type](CEngine& engine, int sample)
-                {
-                    if (sample == kRate / 10)
-                        engine.PushCommand(type, "", 0, 0, 0);
-                });
+    PlayHostile(
+        state, GrowingCallTree("g", 60), "g", 8,
+        [type](CEngine& engine, int sample)
+        {
+            if (sample == kRate / 10)
+                engine.PushCommand(type, "", 0, 0, 0);
+        },
+        kRate / 10);
 }
 BENCHMARK(Hostile_EndOfManyRecords)
     ->Arg(CMD_KILL_ALL)
@@ -273,4 +302,83 @@ void Hostile_FortyVoicesOfAFourByFourByFourFanOut(benchmark::State& state)
 BENCHMARK(Hostile_FortyVoicesOfAFourByFourByFourFanOut)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Live coding: 300 boxes, called from a box of 16,384 sequences, start
+// together and play for 0.1 s; halfway the same text is compiled again, so
+// each waits for its redefinition, and all 300 are swapped in the sample
+// they end in. Every 0.2 s.
+void Hostile_LiveCodingSwapsOf300Boxes(benchmark::State& state)
+{
+    const std::string text = PlayedBoxesAndAWideCaller(300, 4800, 16384);
+    PlayHostile(state, text, "p0", 0,
+                [text](CEngine& engine, int sample)
+                {
+                    const int phase = sample % 9600;
+                    if (phase == 0)
+                        for (int i = 0; i < 300; ++i)
+                            StartNow(engine, "p" + std::to_string(i));
+                    else if (phase == 2400)
+                        CompileNow(engine, text);
+                });
+}
+BENCHMARK(Hostile_LiveCodingSwapsOf300Boxes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A box of 250,000 items (squares, or calls of two boxes in turn) is
+// redefined by the same text while it plays, and swapped in the sample its
+// voice ends.
+void Hostile_SwapOfABoxOf250000Items(benchmark::State& state)
+{
+    const bool calls = state.range(0) != 0;
+    const std::string text =
+        "x = dur(100000) { }\ny = dur(100000) { }\nbig = dur(4800) { @loop sqr(100) } { " +
+        (calls ? Repeat("x y ", 125000) : Repeat("sqr(1) ", 250000)) + "}\n";
+    PlayHostile(state, text, "big", 0,
+                [text](CEngine& engine, int sample)
+                {
+                    if (sample == 0)
+                        StartNow(engine, "big");
+                    else if (sample == 2400)
+                        CompileNow(engine, text);
+                });
+}
+BENCHMARK(Hostile_SwapOfABoxOf250000Items)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A reset after 0.1 s of a model near every limit of one compile (28,000
+// boxes, 250,000 items, 224,000 terms) with eight voices of up to 3,722
+// records each.
+void Hostile_ResetOfAModelAtTheLimits(benchmark::State& state)
+{
+    PlayHostile(state, ChainOfAssigningBoxes(28000, 8) + GrowingCallTree("g", 60), "g", 8,
+                [](CEngine& engine, int sample)
+                {
+                    if (sample == kRate / 10)
+                        engine.PushCommand(CMD_RESET, "", 0, 0, 0);
+                });
+}
+BENCHMARK(Hostile_ResetOfAModelAtTheLimits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A kill of all voices after 0.1 s, when 154 voices hold 425 records each
+// (65,450, just under the engine's limit). Such a crowd is far over real
+// time: the host forgives the voices' work, so that none is stopped before
+// the kill, and only the samples from the kill on are timed.
+void Hostile_KillAllAtTheRecordLimit(benchmark::State& state)
+{
+    PlayHostile(
+        state, FanOut(4, 4), "q3", 0,
+        [](CEngine& engine, int sample)
+        {
+            if (sample == 0)
+                for (int i = 0; i < 154; ++i)
+                    StartNow(engine, "q3");
+            engine.workCredit = kWorkCredit;
+            if (sample == kRate / 10)
+                engine.PushCommand(CMD_KILL_ALL, "", 0, 0, 0);
+        },
+        kRate / 10);
+}
+BENCHMARK(Hostile_KillAllAtTheRecordLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Engine.h"
+#include "EngineMessage.h"
+#include "runtime/Disposal.h"
 #include "runtime/Voice.h"
 #include "support/HostileScripts.h"
 
@@ -236,7 +238,12 @@ void Price_RecordEnded(benchmark::State& state)
                 RenderSamples(*engine, 1);
             }
         },
-        [&] { engine->KillAllVoices(); });
+        [&]
+        {
+            // The whole kill at once, not a sample's share of it.
+            engine->leftoverWorkLeft = kUnlimitedWork;
+            engine->KillAllVoices();
+        });
     if (engine->endedRecords + engine->instanceRecords < kVoices * 657)
         state.SkipWithError("not every tree was made");
 }
@@ -278,4 +285,98 @@ void Price_VoiceVisit(benchmark::State& state)
         });
 }
 BENCHMARK(Price_VoiceVisit)->Iterations(1);
+
+void Recompile(CEngine& engine, const std::string& script)
+{
+    engine.PushCommand(CMD_COMPILE, script.c_str(), 0, 0, 0);
+    engine.ProcessCommands();
+    ENGINE_MESSAGE message;
+    while (engine.PopMessage(message))
+    {
+    }
+}
+
+// The swap of a playing box b, redefined: its voice is killed with all the
+// leftover work done at once, relinking the calls of b in `caller` and
+// walking the old b's items; per piece (a calling sequence, a call, an item
+// of b).
+void PriceSwap(benchmark::State& state, const std::string& caller, const std::string& played,
+               double pieces)
+{
+    const std::string script = "x = { }\ny = { }\nb = { @loop sqr(100) } " + played + "\n";
+    auto engine = MakeEngine(script + caller);
+    int32_t voice = 0;
+    ReportMedian(
+        state, pieces,
+        [&]
+        {
+            engine->KillAllVoices();
+            voice = engine->StartVoice("b", 1, 60, 1.0f, {})->GetId();
+            Recompile(*engine, script);
+            engine->workCredit = kWorkCredit;
+        },
+        [&]
+        {
+            engine->leftoverWorkLeft = kUnlimitedWork;
+            engine->KillVoice(voice);
+        });
+}
+
+// 16,384 sequences each calling b, per sequence relinked.
+void Price_RelinkedSequence(benchmark::State& state)
+{
+    PriceSwap(state, "w = " + Repeat("{ b } ", 16384), "", 16384.0);
+}
+BENCHMARK(Price_RelinkedSequence)->Iterations(1);
+
+// One sequence of 200,000 calls of b, per call relinked.
+void Price_RelinkedCall(benchmark::State& state)
+{
+    PriceSwap(state, "w = { " + Repeat("b ", 200000) + "}", "", 200000.0);
+}
+BENCHMARK(Price_RelinkedCall)->Iterations(1);
+
+// b's 200,000 other items walked as it retires (w keeps the index from being
+// empty), per item: squares, or calls of two boxes in turn, each looked up
+// in the index.
+void Price_WalkedItem(benchmark::State& state)
+{
+    PriceSwap(state, "w = { x }", "{ " + Repeat("sqr(1) ", 200000) + "}", 200000.0);
+}
+BENCHMARK(Price_WalkedItem)->Iterations(1);
+
+void Price_UnindexedCall(benchmark::State& state)
+{
+    PriceSwap(state, "w = { x }", "{ " + Repeat("x y ", 100000) + "}", 200000.0);
+}
+BENCHMARK(Price_UnindexedCall)->Iterations(1);
+
+// A model handed to the disposal by a reset and freed at once, per piece:
+// the items of one long sequence, or boxes of a few items and terms each.
+void PriceFreeing(benchmark::State& state, const std::string& script)
+{
+    auto engine = MakeEngine(script);
+    const auto handOver = [&]
+    {
+        Recompile(*engine, script);
+        engine->Reset();
+    };
+    handOver();
+    int64_t units = kUnlimitedWork;
+    engine->disposal->FreeSome(&units);
+    const double pieces = static_cast<double>(kUnlimitedWork - units) / kPriceFreedPiece;
+    ReportMedian(state, pieces, handOver, [&] { engine->disposal->FreeAll(); });
+}
+
+void Price_FreedPieceOfALongSequence(benchmark::State& state)
+{
+    PriceFreeing(state, "b = { " + Repeat("sqr(1) ", 200000) + "}");
+}
+BENCHMARK(Price_FreedPieceOfALongSequence)->Iterations(1);
+
+void Price_FreedPieceOfManyBoxes(benchmark::State& state)
+{
+    PriceFreeing(state, ChainOfAssigningBoxes(20000, 4));
+}
+BENCHMARK(Price_FreedPieceOfManyBoxes)->Iterations(1);
 } // namespace

@@ -16,8 +16,10 @@
 #include "compiler/Expression.h"
 #include "compiler/ParseContext.h"
 #include "DenormalsOff.h"
+#include "runtime/Disposal.h"
 #include "runtime/GroupRegistry.h"
 #include "runtime/Interpreter.h"
+#include "runtime/LeftoverWork.h"
 #include "SafeConvert.h"
 #include "Text.h"
 #include "model/Tables.h"
@@ -65,7 +67,9 @@ CEngine* CreateEngine(int sampleRate)
 CEngine::CEngine(int initialSampleRate)
     : CNumericVariablesOwner(OWNER_ENGINE), CNumericVariablesState(this, this),
       sampleRate(initialSampleRate), realTimeRate(initialSampleRate),
-      voiceDescription(new CVoiceDescription(this)), groups(new CGroupRegistry())
+      voiceDescription(new CVoiceDescription(this)), groups(new CGroupRegistry()),
+      disposal(std::make_unique<CDisposal>()),
+      leftovers(std::make_unique<CLeftoverWork>(*this, *disposal))
 {
     InitLookupTables();
     // Noise items and random() draw from the C generator.
@@ -74,8 +78,9 @@ CEngine::CEngine(int initialSampleRate)
 
 CEngine::~CEngine()
 {
-    KillAllVoices();
-    DestroyBoxes();
+    // All at once: nothing renders any more.
+    HandOverModel();
+    disposal->FreeAll();
     delete voiceDescription;
     delete groups;
 }
@@ -220,16 +225,19 @@ bool CEngine::PopMessage(ENGINE_MESSAGE& out)
 void CEngine::DrainCommands()
 {
     drains.store(drains.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // The commands may change the voices.
+    SettleQuickSamples();
     const CDenormalsOff denormalsOff;
     const int64_t start = clock->Now();
-    const int32_t budgetAtStart = sampleWorkLeft;
-    const int64_t endedAtStart = endedRecords;
+    const int64_t pricedAtStart = PricedSoFar();
     // Read afresh before every command: what an execution pushes (the `run`
-    // commands of a compile) executes in this same call.
+    // commands of a compile) executes in this same call. None runs while a
+    // kill or a swap has work left: every command finds it done.
     ENGINE_COMMAND command;
     bool any = false;
     for (const ENGINE_COMMAND* next = NextCommand();
-         next != nullptr && MayExecuteCommand(*next, any) && TakeCommand(command);
+         next != nullptr && !HasLeftoverWork() && MayExecuteCommand(*next, any) &&
+         TakeCommand(command);
          next = NextCommand())
     {
         any = true;
@@ -250,15 +258,12 @@ void CEngine::DrainCommands()
         command.Clear();
     }
     // A reset settles nothing; the budget and the ended records count on.
-    unsettledTime += clock->Since(start, static_cast<int64_t>(budgetAtStart - sampleWorkLeft) +
-                                             (endedRecords - endedAtStart) * kPriceRecordEnd);
+    unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
 }
 
 bool CEngine::MayExecuteCommand(const ENGINE_COMMAND& next, bool any) const
 {
-    const int64_t spent =
-        static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + endedRecords * kPriceRecordEnd;
-    const int64_t left = workCredit - spent;
+    const int64_t left = workCredit - PricedSoFar();
     // One command goes in every sample, so the host's commands (a stop, a
     // compile, a reset) keep moving in their order and its ring never stays
     // full. Only a start may wait, and only while the credit owes more than
@@ -342,15 +347,21 @@ void CEngine::ExecuteCommand(ENGINE_COMMAND& command)
 
 void CEngine::Reset()
 {
-    KillAllVoices();
+    // The voices' instances go with their boxes: ending them first, as the
+    // kill of every voice would, leaves nothing that outlasts the reset.
+    // The whole model goes to the disposal, freed over the next samples.
+    HandOverModel();
+    CGroupRegistry* emptyGroups = new CGroupRegistry();
+    disposal->AddGroups(groups);
+    groups = emptyGroups;
     {
         std::lock_guard<std::mutex> guard(noteBindingsLock);
         noteBindings.clear();
     }
     keyBindings.clear();
-    controllerBindings.clear();
-    DestroyBoxes();
-    groups->Clear();
+    std::map<int32_t, char> controllers;
+    controllers.swap(controllerBindings);
+    disposal->AddNodes(std::move(controllers));
     const auto release = [this](const ENGINE_COMMAND& discarded) { heldIds.Release(discarded.id); };
     commands.Clear(release);
     scriptStarts.Clear(release);
@@ -384,6 +395,7 @@ size_t CEngine::RenderQuickVoices(float& mix)
 
 bool CEngine::RenderSample(float& out)
 {
+    GoOnWithLeftovers();
     ProcessCommands();
     if (depthExceeded)
     {
@@ -465,28 +477,37 @@ inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
     return anySounded;
 }
 
-bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
+void CEngine::SettleQuickSamples()
 {
-    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
-    // The quick samples since the last settled one, at the estimate: they
-    // count nothing themselves.
+    // The quick samples since the last settled one, at the estimate, with
+    // the voices they had: they count nothing themselves.
     const int64_t now = sampleCounter.load(std::memory_order_relaxed);
-    const int64_t quickSamples = std::max<int64_t>(now - settledSample - 1, 0);
-    settledSample = now;
+    const int64_t quickSamples = now - settledSample - 1;
+    if (quickSamples <= 0)
+        return;
+    settledSample = now - 1;
+    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
+    workCredit = std::min(workCredit + quickSamples * (refill - quickTime), kWorkCredit);
+}
+
+bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
+{
+    SettleQuickSamples();
+    settledSample = sampleCounter.load(std::memory_order_relaxed);
+    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     // What the sample's priced work takes here, a few times over, and a
     // margin: more is the thread preempted or a compile.
-    const int64_t priced = static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) + voicesWork +
-                           endedRecords * kPriceRecordEnd;
+    const int64_t priced = PricedSoFar() + voicesWork;
     const auto expected = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(priced, 0)) *
                                                timePerUnit * kEstimateOutlier);
     const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge + expected);
-    workCredit = std::min(
-        workCredit + (quickSamples + 1) * refill - quickSamples * quickTime - spent, kWorkCredit);
+    workCredit = std::min(workCredit + refill - spent, kWorkCredit);
     unsettledTime = 0;
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;
+    leftoverWorkDone = 0;
     const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
     quickWalkOpen = free;
     quickVoicesFree =
@@ -531,7 +552,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     // Every sample that comes this way is timed whole: a script cannot keep
     // its work to samples that are not.
     const int64_t start = clock->Now();
-    const int64_t endedAtStart = endedRecords;
+    const int64_t pricedAtStart = PricedSoFar();
 
     // The voices that waited in the last sample go first; without waiting
     // the walk is in list order.
@@ -580,8 +601,8 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
         int32_t work = 0;
         if (!RenderVoice(voice, &sample, &work))
         {
-            // Its root instance has ended.
-            delete voice;
+            // Its root instance has ended, or is ending as leftover work.
+            DisposeVoice(voice);
             voices[index] = nullptr;
             anyRemoved = true;
         }
@@ -597,7 +618,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     const int64_t walkWork = static_cast<int64_t>(workAtStart - workLeft);
     const int64_t voicesWork = walkWork + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
     const int64_t voicesTime =
-        quickTime + clock->Since(start, walkWork + (endedRecords - endedAtStart) * kPriceRecordEnd);
+        quickTime + clock->Since(start, walkWork + PricedSoFar() - pricedAtStart);
     if (voicesWork > 0)
         timePerUnit =
             Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
@@ -623,8 +644,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
     if (voicesWork <= target)
         return;
     const int64_t start = clock->Now();
-    const int32_t budgetAtStart = sampleWorkLeft;
-    const int64_t endedAtStart = endedRecords;
+    const int64_t pricedAtStart = PricedSoFar();
     const size_t count = voices.size();
     meter.clear();
     for (size_t k = 0; k < visited; ++k)
@@ -658,7 +678,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
             voice->context.StopQuietly(STOP_SUSTAINED_WORK);
         ++stopped;
         voice->Kill();
-        delete voice;
+        DisposeVoice(voice);
         voice = nullptr;
         voicesWork -= entry.first;
     }
@@ -670,8 +690,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
                     static_cast<int>(stopped - kStopMessagesPerSample));
     }
     // The next sample's settling takes the stops' time out of the credit.
-    unsettledTime += clock->Since(start, static_cast<int64_t>(budgetAtStart - sampleWorkLeft) +
-                                             (endedRecords - endedAtStart) * kPriceRecordEnd);
+    unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
 }
 
 void CEngine::ReportDepthExceeded()
@@ -687,6 +706,7 @@ void CEngine::ReportDepthExceeded()
 CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32_t note,
                             float velocity, std::vector<float> parameters)
 {
+    SettleQuickSamples();
     const std::string text = startText + " ";
     COMPILE_LOG discarded;
     PARSE_CONTEXT parse{this, this, &discarded, text.c_str()};
@@ -699,9 +719,27 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
         return nullptr;
     sampleWorkLeft -= static_cast<int32_t>(
         std::min<int64_t>(box->EnforceMaxInstances() * kPriceGroupEntry, kWorkCredit));
+    if (HasLeftoverWork())
+    {
+        // Kills over the limit left trees to end in the next samples: the
+        // voice starts once they have, on what the name serves then, as it
+        // would have at once.
+        heldStart = HELD_START{header.name, std::move(header.parameters), voiceId, note,
+                               velocity,    std::move(parameters)};
+        startHeld = true;
+        anyLeftovers = true;
+        return nullptr;
+    }
+    return CreateVoice(header.name, header.parameters, voiceId, note, velocity, parameters);
+}
+
+CVoice* CEngine::CreateVoice(const std::string& name,
+                             const std::vector<std::string>& parameterTexts, int32_t voiceId,
+                             int32_t note, float velocity, const std::vector<float>& parameters)
+{
     // A kill over the limit can end the box's last instance and let its
-    // redefinition in, deleting the box: look the name up again.
-    box = FindBox(header.name);
+    // redefinition in, retiring the box: look the name up again.
+    CBox* box = FindBox(name);
     if (box == nullptr)
         return nullptr;
 
@@ -716,7 +754,9 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     voice->WriteSlot(voiceDescription->GetSlotIndex('n'), static_cast<float>(note));
     voice->WriteSlot(voiceDescription->GetSlotIndex('v'), velocity);
     // Parameters resolve and evaluate on the engine's globals.
-    for (const std::string& parameter : header.parameters)
+    COMPILE_LOG discarded;
+    PARSE_CONTEXT parse{this, this, &discarded, ""};
+    for (const std::string& parameter : parameterTexts)
     {
         if (auto root = ParseCallParameter(parse, parameter))
             voice->context.Push(root->Evaluate(this));
@@ -729,10 +769,27 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
     if (voice->context.IsStopped())
     {
         voice->Kill();
+        DisposeVoice(voice.release());
         return nullptr;
     }
     voices.push_back(voice.get());
     return voice.release();
+}
+
+void CEngine::ResumeHeldStart()
+{
+    startHeld = false;
+    const HELD_START start = std::move(heldStart);
+    heldStart = HELD_START();
+    try
+    {
+        CreateVoice(start.name, start.parameterTexts, start.voiceId, start.note, start.velocity,
+                    start.parameters);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::printf("WARNING: Out of memory: a start was dropped\n");
+    }
 }
 
 CVoice* CEngine::FindVoice(int32_t voiceId)
@@ -766,15 +823,33 @@ void CEngine::ReleaseAllVoices()
 
 void CEngine::KillAllVoices()
 {
-    // Their records are priced as they end.
+    // Their records are priced as they end. The voices leave the list at
+    // once; trees that do not end within this sample's share of leftover
+    // work end in the next samples, before any command runs.
     sampleWorkLeft -= static_cast<int32_t>(voices.size()) * kPriceVoiceVisit;
     for (CVoice* voice : voices)
     {
         voice->Kill();
-        delete voice;
+        DisposeVoice(voice);
     }
     voices.clear();
     firstWaitingVoice = nullptr;
+}
+
+void CEngine::EndTreeOf(CVoice* voice)
+{
+    anyLeftovers = true;
+    leftovers->AddKilledVoice(voice);
+    ContinueLeftovers();
+}
+
+void CEngine::DisposeVoice(CVoice* voice)
+{
+    voice->LetGoOfId();
+    if (voice->context.killed && voice->context.records > 0)
+        voice->orphaned = true;
+    else
+        delete voice;
 }
 
 void CEngine::CountRecord(CVoice* voice, int32_t delta)
@@ -790,6 +865,9 @@ void CEngine::CountRecord(CVoice* voice, int32_t delta)
 
 void CEngine::CompileScript(const char* script, int32_t replyId)
 {
+    // Compiles are what leaves memory to free: one that comes every sample
+    // must not outrun the freeing, so each first frees what is left.
+    disposal->FreeAll();
     // However the compile ends (an allocation may fail), the boxes it
     // replaced go.
     struct RETIRE_REPLACED
@@ -818,15 +896,16 @@ CBox* CEngine::CreateBox(const std::string& name, bool replacing, bool shownInPa
         CBox*& pending = pendingBoxes[name];
         CBox* displaced = pending;
         pending = box;
-        delete displaced;
+        if (displaced != nullptr)
+            RetireBox(displaced);
         CBox* live = FindBox(name);
         if (live != nullptr && live->instances.empty())
         {
-            // Its callers are relinked, and it is deleted, when the compile
+            // Its callers are relinked, and it is retired, when the compile
             // ends: a box redefined many times relinks each call once.
             replacedBoxes.push_back(live);
             PromotePendingBox(live);
-            anyBoxShownInPanel = shownLiveBoxes > 0; // as deleting it would
+            anyBoxShownInPanel = shownLiveBoxes > 0; // as retiring it would
         }
     }
     else
@@ -845,7 +924,7 @@ void CEngine::ErasePendingBox(const std::string& name)
         return;
     CBox* box = found->second;
     pendingBoxes.erase(found);
-    delete box;
+    RetireBox(box);
 }
 
 // --- Boxes and redefinition ---
@@ -856,24 +935,102 @@ CBox* CEngine::FindBox(const std::string& name) const
     return found == boxes.end() ? nullptr : found->second;
 }
 
+bool CEngine::HasLeftoverWork() const
+{
+    return !leftovers->Idle() || startHeld;
+}
+
+void CEngine::GoOnWithLeftoversSlowly()
+{
+    // Timed as the commands are: the held start runs a command's work.
+    const CDenormalsOff denormalsOff;
+    const int64_t start = clock->Now();
+    const int64_t pricedAtStart = PricedSoFar();
+    // Work is spent in this sample: the quick walk counts none.
+    quickVoicesFree = 0;
+    ContinueLeftovers();
+    if (leftovers->Idle())
+    {
+        if (startHeld)
+            ResumeHeldStart();
+        // Memory is freed from time the voices leave over, while the credit
+        // is at least half full: freeing never puts the engine in debt, and
+        // never holds a start back. A compile frees what is left
+        // (CompileScript).
+        if (workCredit > kWorkCredit / 2)
+        {
+            const int64_t before = leftoverWorkLeft;
+            disposal->FreeSome(&leftoverWorkLeft);
+            leftoverWorkDone += before - leftoverWorkLeft;
+        }
+        anyLeftovers = HasLeftoverWork() || !disposal->Empty();
+    }
+    unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
+}
+
+void CEngine::ContinueLeftovers()
+{
+    const int64_t before = leftoverWorkLeft;
+    const int64_t ended = endedRecords;
+    leftovers->Continue(&leftoverWorkLeft);
+    // The records ended are priced as every end is. The stretch this runs
+    // in (this sample's leftovers, a command, the voices' walk, the stops)
+    // is timed on the clock, this work with it.
+    leftoverWorkDone += before - leftoverWorkLeft - (endedRecords - ended) * kPriceRecordEnd;
+}
+
+void CEngine::FinishLeftovers()
+{
+    int64_t units = kUnlimitedWork;
+    leftovers->Continue(&units);
+}
+
+void CEngine::DetachBox(CBox* box)
+{
+    UnregisterBox(box);
+    box->LeaveGroup();
+}
+
+void CEngine::RetireBox(CBox* box)
+{
+    DetachBox(box);
+    anyLeftovers = true;
+    leftovers->AddRetired(box);
+}
+
+void CEngine::HandOverModel()
+{
+    anyLeftovers = true;
+    leftovers->Drop();
+    startHeld = false;
+    heldStart = HELD_START();
+    std::vector<CVoice*> playing;
+    playing.swap(voices);
+    for (CVoice* voice : playing)
+        voice->LetGoOfId();
+    disposal->AddVoices(std::move(playing));
+    firstWaitingVoice = nullptr;
+    DestroyBoxes();
+    instanceRecords = 0;
+}
+
 void CEngine::DestroyBoxes()
 {
-    // A box's destructor unregisters it from these maps: take them first.
-    // Every box goes, so no call needs relinking.
-    callSites.Clear();
+    // Every box goes, so no call needs relinking, and the maps go whole.
+    disposal->AddCallSites(callSites.TakeAll());
     std::map<std::string, CBox*> live;
     std::map<std::string, CBox*> waiting;
+    std::map<int64_t, CBox*> nested;
     live.swap(boxes);
     waiting.swap(pendingBoxes);
+    nested.swap(anonymousBoxes);
     shownLiveBoxes = 0;
-    for (auto& entry : live)
-        delete entry.second;
-    for (auto& entry : waiting)
-        delete entry.second;
+    disposal->AddBoxes(std::move(live));
+    disposal->AddBoxes(std::move(waiting));
+    disposal->AddNodes(std::move(nested));
     for (CBox* box : replacedBoxes)
-        delete box;
+        disposal->AddBox(box);
     replacedBoxes.clear();
-    anonymousBoxes.clear();
 }
 
 void CEngine::SwapPendingBox(CBox* oldBox)
@@ -881,8 +1038,14 @@ void CEngine::SwapPendingBox(CBox* oldBox)
     CBox* newBox = PromotePendingBox(oldBox);
     if (newBox == nullptr)
         return;
-    RelinkCalls(oldBox, newBox);
-    delete oldBox;
+    // The successor serves the name at once, and a call not yet relinked
+    // follows the old box to it; the relink, and the old box's retirement
+    // after it, are leftover work, done now within this sample's share.
+    oldBox->successor = newBox;
+    DetachBox(oldBox);
+    anyLeftovers = true;
+    leftovers->AddRelink(oldBox, newBox);
+    ContinueLeftovers();
 }
 
 void CEngine::RelinkCalls(const CBox* oldBox, CBox* newBox)
@@ -904,17 +1067,22 @@ CBox* CEngine::PromotePendingBox(const CBox* oldBox)
 
 void CEngine::RetireReplacedBoxes()
 {
-    if (replacedBoxes.empty())
-        return;
-    // Deleting recomputes the panel flag, which keeps the value the
-    // replacements gave it.
-    const bool shown = anyBoxShownInPanel;
-    for (CBox* oldBox : replacedBoxes)
-        RelinkCalls(oldBox, FindBox(oldBox->name));
-    for (CBox* oldBox : replacedBoxes)
-        delete oldBox;
-    replacedBoxes.clear();
-    anyBoxShownInPanel = shown;
+    if (!replacedBoxes.empty())
+    {
+        // Retiring recomputes the panel flag, which keeps the value the
+        // replacements gave it.
+        const bool shown = anyBoxShownInPanel;
+        for (CBox* oldBox : replacedBoxes)
+            RelinkCalls(oldBox, FindBox(oldBox->name));
+        for (CBox* oldBox : replacedBoxes)
+            RetireBox(oldBox);
+        replacedBoxes.clear();
+        anyBoxShownInPanel = shown;
+    }
+    // The compile finishes the retirements it made (failed and displaced
+    // redefinitions too): its `run` lines, and every command after it, find
+    // them done. Only the memory is freed later.
+    FinishLeftovers();
 }
 
 void CEngine::SetLiveBox(const std::string& name, CBox* box)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -21,7 +22,9 @@
 #include "WorkBudget.h"
 
 class CBox;
+class CDisposal;
 class CGroupRegistry;
+class CLeftoverWork;
 class CSequence;
 class CVoice;
 class CVoiceDescription;
@@ -120,6 +123,12 @@ public:
     void KillVoice(int32_t voiceId);
     void ReleaseAllVoices();
     void KillAllVoices();
+    // Ends the tree of a voice just killed (CVoice::Kill), as far as this
+    // sample's share of leftover work goes; the rest ends in later samples.
+    void EndTreeOf(CVoice* voice);
+    // Deletes a voice that has left the voice list, or leaves it to the
+    // leftover work while its tree is still ending.
+    void DisposeVoice(CVoice* voice);
     // An instance record made (+1) or ended (-1) for a voice.
     void CountRecord(CVoice* voice, int32_t delta);
 
@@ -133,8 +142,11 @@ public:
     CBox* FindBox(const std::string& name) const;
     CGroupRegistry* GetGroups() const { return groups; }
     void SwapPendingBox(CBox* oldBox);
+    // Whether kills, swaps or a held start are still to finish; no command
+    // runs until they are.
+    bool HasLeftoverWork() const;
     // Relinks the calls of the boxes this compile replaced to the live
-    // definitions of their names, and deletes them.
+    // definitions of their names, and retires them.
     void RetireReplacedBoxes();
     void UnregisterBox(CBox* box);
 
@@ -176,8 +188,9 @@ public:
     // Nanoseconds of measured work that may still be spent ahead of real
     // time; below 0 the engine is in debt (WorkBudget.h).
     int64_t workCredit = kWorkCredit;
-    // Measured work not yet taken out of the credit: commands executed and
-    // voices stopped since the last sample was settled.
+    // Measured work not yet taken out of the credit: commands executed,
+    // leftover work done and voices stopped since the last sample was
+    // settled.
     int64_t unsettledTime = 0;
     // Voices the quick walk may render with nothing to count: those whose
     // estimated time fits the credit's share of a sample's real time while
@@ -209,6 +222,14 @@ public:
     std::vector<float> pendingParameters;
     CVoiceDescription* voiceDescription; // owned
     CGroupRegistry* groups;              // owned
+    // Memory no longer used, freed over the samples, and what kills and
+    // swaps left to finish (WorkBudget.h, kLeftoverWorkPerSample).
+    std::unique_ptr<CDisposal> disposal;
+    std::unique_ptr<CLeftoverWork> leftovers;
+    int64_t leftoverWorkLeft = kLeftoverWorkPerSample; // this sample's share
+    // Units of it done in this sample, the records it ended not counted
+    // (endedRecords prices those).
+    int64_t leftoverWorkDone = 0;
 
     std::string boxList; // the latest box list text
     mutable std::mutex noteBindingsLock;
@@ -220,6 +241,14 @@ private:
     bool TakeCommand(ENGINE_COMMAND& out);
     void DrainCommands();
     void ExecuteCommand(ENGINE_COMMAND& command);
+    // The units this sample has spent beyond the voices' own work: the
+    // commands' and stops' budget, the records ended and the leftover work.
+    // A stretch timed on the clock is priced by how much it grew.
+    int64_t PricedSoFar() const
+    {
+        return static_cast<int64_t>(kWorkPerEngine - sampleWorkLeft) +
+               endedRecords * kPriceRecordEnd + leftoverWorkDone;
+    }
     // The rest of RenderSample beyond its quick case, after the first `done`
     // voices (quick, their sum in mix): waiting voices, voices the quick
     // path declines, the budget running out. The quick walk took
@@ -239,6 +268,9 @@ private:
     inline size_t
     RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
+    // Settles the quick samples since the last settled one, before the voices
+    // change.
+    void SettleQuickSamples();
     // Takes the sample's measured work (unsettledTime and `voicesTime`, the
     // voices' time for `voicesWork` units) out of the credit and adds its
     // share of the sample's real time; answers whether the credit is in
@@ -258,6 +290,43 @@ private:
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);
+
+    // A start whose kills over the limit left their trees to end in later
+    // samples: it goes on once they have.
+    struct HELD_START
+    {
+        std::string name;
+        std::vector<std::string> parameterTexts;
+        int32_t voiceId = 0;
+        int32_t note = 0;
+        float velocity = 0.0f;
+        std::vector<float> parameters;
+    };
+    // The second half of StartVoice, after the limit is enforced.
+    CVoice* CreateVoice(const std::string& name, const std::vector<std::string>& parameterTexts,
+                        int32_t voiceId, int32_t note, float velocity,
+                        const std::vector<float>& parameters);
+    void ResumeHeldStart();
+    // At the start of every sample: this sample's share of the leftover
+    // work, the held start once nothing is left, and memory freed from time
+    // the voices leave over. Inline: most samples have none.
+    void GoOnWithLeftovers()
+    {
+        leftoverWorkLeft = kLeftoverWorkPerSample;
+        if (anyLeftovers)
+            GoOnWithLeftoversSlowly();
+    }
+    void GoOnWithLeftoversSlowly();
+    // The leftover work within this sample's share, or all of it.
+    void ContinueLeftovers();
+    void FinishLeftovers();
+    // Out of the engine's maps and its group at once; the rest of what its
+    // destructor would do is leftover work.
+    void DetachBox(CBox* box);
+    void RetireBox(CBox* box);
+    // Voices, boxes, groups and the call-site index go whole to the
+    // disposal (a reset, the engine's end).
+    void HandOverModel();
     void DestroyBoxes();
     // Enters a box in boxes under name, keeping shownLiveBoxes.
     void SetLiveBox(const std::string& name, CBox* box);
@@ -275,6 +344,11 @@ private:
     int32_t shownLiveBoxes = 0;
     // Idle boxes this compile replaced, owned, in replacement order.
     std::vector<CBox*> replacedBoxes;
+    HELD_START heldStart;
+    bool startHeld = false;
+    // Something went to the leftover work or the disposal since they were
+    // last found done.
+    bool anyLeftovers = false;
     // The heaviest voices' choice: work and place of each voice, with room
     // for every voice (kept by StartVoice) so the choice allocates nothing.
     std::vector<std::pair<int32_t, size_t>> meter;

@@ -149,3 +149,37 @@ constexpr int32_t kMaxRecordsPerVoice = 4096;
 
 // Instance records of all voices: some 30 MB at most.
 constexpr int32_t kMaxRecordsPerEngine = 65536;
+
+// --- Work that kills, redefinitions and resets leave ---
+
+// What one sample spends at most on the work that kills, redefinitions and
+// resets leave behind: the trees of killed voices (kPriceRecordEnd a
+// record), the calls of a replaced box still to relink, and memory no longer
+// used. A kill of every record, or the freeing of a model at the limits,
+// takes 10 to 30 ms: spread over some tens of samples, each takes a few
+// tenths of a millisecond of it.
+constexpr int64_t kLeftoverWorkPerSample = 256 * 1024;
+
+// A budget no work reaches, for work done at once; far from overflowing when
+// prices are taken from it.
+constexpr int64_t kUnlimitedWork = INT64_MAX / 4;
+
+// One calling sequence whose calls of a replaced box are relinked (its
+// index entry moved): 12 to 25 ns a sequence of 16,384 just compiled calling
+// one box, some hundred where the sequences lie far apart in memory; each
+// call item in it: 2 to 3 ns in a sequence of 200,000, a cache line each when
+// items are far apart.
+constexpr int64_t kPriceRelinkedSequence = 600;
+constexpr int64_t kPriceRelinkedCall = 12;
+
+// One item of a retired box walked for its index entries, or one index entry
+// walked (4 ns), and each call in it looked up and taken out (2 to 3 ns in
+// an index of a few entries, some hundred in one of many thousand, cold).
+constexpr int64_t kPriceWalkedItem = 4;
+constexpr int64_t kPriceUnindexedCall = 150;
+
+// One piece of memory freed: an item, an expression node, a record, a map
+// node, a box or sequence without its contents, a voice: 10 ns an item of a
+// long sequence, 55 ns a piece of 20,000 boxes just compiled, 150 to 250 ns
+// a record or a box of a model long out of the caches.
+constexpr int64_t kPriceFreedPiece = 150;

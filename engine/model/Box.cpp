@@ -10,15 +10,13 @@ CBox::CBox(CEngine* ownerEngine, const std::string& boxName, bool shown, CSequen
 {
 }
 
+// Only memory: a box leaves the engine's maps, the call-site index and its
+// group when it is retired (CEngine::RetireBox), and a reset empties them
+// whole. Instance records are dropped without ending them.
 CBox::~CBox()
 {
-    engine->UnregisterBox(this);
     for (auto& entry : sequences)
         delete entry.second;
-    sequences.clear();
-    LeaveGroup();
-    // Instance records are dropped without ending them; their voices are gone.
-    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 CNumericVariablesOwner* CBox::GetParentOwner()

@@ -41,6 +41,10 @@ public:
     int64_t NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent);
     bool Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* context);
     void EndInstance(int64_t instanceId);
+    // EndInstance a record at a time while *units last (kPriceRecordEnd a
+    // record); answers whether the instance has ended. Called again, it goes
+    // on where it stopped.
+    bool EndInstanceWithin(int64_t instanceId, int64_t* units);
     BOX_INSTANCE_DATA* FindInstance(int64_t instanceId);
     CSequence* FindSequence(int32_t sequenceId);
     int32_t CountInstances(bool groupWide);
@@ -72,4 +76,8 @@ public:
     // Never given out twice, unlike the box's address (the release owner is
     // compared by it).
     const int64_t serial = TakeBoxSerial();
+    // Set when a redefinition took this box's place while calls of it were
+    // still to be relinked: a call that starts meanwhile starts the
+    // successor.
+    CBox* successor = nullptr;
 };

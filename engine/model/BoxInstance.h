@@ -21,7 +21,8 @@ struct BOX_INSTANCE_DATA : public CNumericVariablesState
     std::string GetScopeName() override;
 
     // One sample of every sequence. Answers false when the instance has ended:
-    // it is then already ended, and this record and possibly its box deleted.
+    // it is then already ended, this record deleted and possibly its box
+    // retired.
     bool Render(int32_t depth, float* out, VOICE_CONTEXT* context);
     // The common case of Render, inline (runtime/Interpreter.h): true with the
     // sample made, or false with nothing changed when Render must run.

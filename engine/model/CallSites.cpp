@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/Sequence.h"
+#include "WorkBudget.h"
 
 namespace
 {
@@ -54,6 +55,11 @@ int32_t CCallSites::Add(const CBox* callee, CSequence* sequence, int32_t index)
         run.more->push_back(index);
         return static_cast<int32_t>(callers.sites.size()) - 1;
     }
+    // The entries that went are swept here, at a compile, whose time is
+    // bounded apart: sweeping once half went keeps the array within twice
+    // the live ones, at a constant cost per entry.
+    if (callers.sites.size() > 2 * static_cast<size_t>(callers.live))
+        Sweep(callers, false);
     return Append(callers, SITE{Address(sequence->box), sequence->id, index, sequence, nullptr});
 }
 
@@ -82,16 +88,10 @@ bool CCallSites::Drop(CALLEE_MAP::iterator callee, int32_t site)
     SITE& entry = callers.sites[static_cast<size_t>(site)];
     entry.sequence = nullptr;
     entry.more.reset();
-    if (--callers.live == 0)
-    {
-        callees.erase(callee);
-        return false;
-    }
-    // Sweeping when half the entries went keeps the array within twice the
-    // live ones, at a constant cost per entry.
-    if (callers.sites.size() > 2 * static_cast<size_t>(callers.live))
-        Sweep(callers, false);
-    return true;
+    if (--callers.live > 0)
+        return true;
+    callees.erase(callee);
+    return false;
 }
 
 void CCallSites::Sweep(CALLERS& callers, bool order)
@@ -103,23 +103,31 @@ void CCallSites::Sweep(CALLERS& callers, bool order)
     if (order && !callers.ordered)
         std::sort(sites.begin(), sites.end(), Before);
     callers.ordered = callers.ordered || order;
+    callers.relinked = 0;
     for (size_t i = 0; i < sites.size(); ++i)
         Place(sites[i], static_cast<int32_t>(i));
 }
 
-void CCallSites::Remove(const CSequence* sequence)
+int32_t CCallSites::RemoveSome(const CSequence* sequence, int32_t from, int64_t* units)
 {
+    const auto count = static_cast<int32_t>(sequence->items.size());
     if (callees.empty())
-        return;
+        return count;
     // A run of calls of one box needs one look-up.
     const CBox* looked = nullptr;
     auto callee = callees.end();
-    for (const SEQUENCE_ITEM& item : sequence->items)
+    int32_t index = from;
+    for (; index < count; ++index)
     {
+        if (*units <= 0)
+            break;
+        const SEQUENCE_ITEM& item = sequence->items[static_cast<size_t>(index)];
+        *units -= kPriceWalkedItem;
         if (item.type != ITEM_CALL || item.callSite < 0)
             continue;
         if (item.box != looked)
         {
+            *units -= kPriceUnindexedCall;
             looked = item.box;
             callee = callees.find(Address(looked));
         }
@@ -127,11 +135,20 @@ void CCallSites::Remove(const CSequence* sequence)
             continue;
         const std::vector<SITE>& sites = callee->second.sites;
         const size_t site = static_cast<size_t>(item.callSite);
-        // The later calls of a run find its entry gone; after a Clear, the
+        // The later calls of a run find its entry gone; after a TakeAll, the
         // places items keep name nothing.
-        if (site < sites.size() && sites[site].sequence == sequence && !Drop(callee, item.callSite))
+        if (site >= sites.size() || sites[site].sequence != sequence)
+            continue;
+        *units -= kPriceUnindexedCall;
+        const auto entries = static_cast<int64_t>(sites.size());
+        if (!Drop(callee, item.callSite))
+        {
+            // The callee's array went with its last entry.
+            *units -= entries * kPriceWalkedItem;
             callee = callees.end();
+        }
     }
+    return index;
 }
 
 std::vector<CBox*> CCallSites::CallingBoxes(const CBox* callee)
@@ -176,35 +193,120 @@ void CCallSites::Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence)
     const SITE first{Address(sequence->box), sequence->id, std::numeric_limits<int32_t>::min(),
                      nullptr, nullptr};
     CALLERS* to = nullptr;
-    int32_t moved = 0;
-    for (auto site = std::lower_bound(callers.sites.begin(), callers.sites.end(), first, Before);
-         site != callers.sites.end() && site->box == first.box && site->id == first.id; ++site)
+    bool moved = false;
+    std::vector<SITE>& sites = callers.sites;
+    for (auto site = std::lower_bound(sites.begin(), sites.end(), first, Before);
+         site != sites.end() && site->box == first.box && site->id == first.id; ++site)
     {
         if (site->sequence == nullptr)
             continue;
         if (to == nullptr)
             to = &callees[Address(newBox)];
-        std::vector<SEQUENCE_ITEM>& items = sequence->items;
-        items[static_cast<size_t>(site->index)].box = newBox;
-        if (site->more != nullptr)
-            for (int32_t index : *site->more)
-                items[static_cast<size_t>(index)].box = newBox;
-        const int32_t place = Append(*to, std::move(*site));
-        Place(to->sites.back(), place);
-        site->sequence = nullptr;
-        ++moved;
+        MoveCalls(callers, static_cast<size_t>(site - sites.begin()), newBox, *to,
+                  std::numeric_limits<size_t>::max());
+        moved = true;
     }
-    if (moved == 0)
+    if (!moved)
         return;
-    // The moved entries went from oldBox's array; sweep it as Drop would.
-    callers.live -= moved;
+    // The moved entries went from oldBox's array: a compile sweeps it at once.
     if (callers.live == 0)
         callees.erase(from);
-    else if (callers.sites.size() > 2 * static_cast<size_t>(callers.live))
+    else if (sites.size() > 2 * static_cast<size_t>(callers.live))
         Sweep(callers, false);
 }
 
-void CCallSites::Clear()
+void CCallSites::MoveCalls(CALLERS& from, size_t site, CBox* newBox, CALLERS& to, size_t calls)
 {
-    callees.clear();
+    SITE& entry = from.sites[site];
+    const size_t later = entry.more != nullptr ? entry.more->size() : 0;
+    SITE moved{entry.box, entry.id, entry.index, entry.sequence, nullptr};
+    if (calls > later)
+    {
+        moved.more = std::move(entry.more);
+        entry.sequence = nullptr;
+        --from.live;
+    }
+    else
+    {
+        // The run's last calls: the first of them begins the moved entry.
+        std::vector<int32_t>& more = *entry.more;
+        const auto first = more.end() - static_cast<std::ptrdiff_t>(calls);
+        moved.index = *first;
+        if (calls > 1)
+            moved.more = std::make_unique<std::vector<int32_t>>(first + 1, more.end());
+        more.erase(first, more.end());
+    }
+    std::vector<SEQUENCE_ITEM>& items = moved.sequence->items;
+    items[static_cast<size_t>(moved.index)].box = newBox;
+    if (moved.more != nullptr)
+        for (int32_t index : *moved.more)
+            items[static_cast<size_t>(index)].box = newBox;
+    const int32_t place = Append(to, std::move(moved));
+    Place(to.sites.back(), place);
+}
+
+bool CCallSites::RelinkSome(const CBox* oldBox, CBox* newBox, int64_t* units)
+{
+    const auto from = callees.find(Address(oldBox));
+    if (from == callees.end() || oldBox == newBox)
+        return true;
+    CALLERS& callers = from->second;
+    CALLERS* to = nullptr;
+    for (; callers.relinked < callers.sites.size(); ++callers.relinked)
+    {
+        if (*units <= 0)
+            return false;
+        *units -= kPriceWalkedItem;
+        const SITE& entry = callers.sites[callers.relinked];
+        if (entry.sequence == nullptr)
+            continue;
+        if (to == nullptr)
+        {
+            // Room for every entry at once: an allocation in a sample can
+            // make the allocator tidy up for a long while, after many frees.
+            to = &callees[Address(newBox)];
+            const size_t room = to->sites.size() + static_cast<size_t>(callers.live);
+            if (to->sites.capacity() < room)
+            {
+                *units -= kPriceWalkedItem * static_cast<int64_t>(to->sites.size());
+                to->sites.reserve(room);
+            }
+        }
+        const size_t calls = 1 + (entry.more != nullptr ? entry.more->size() : 0);
+        const int64_t affordable = (*units - kPriceRelinkedSequence) / kPriceRelinkedCall + 1;
+        if (static_cast<int64_t>(calls) <= affordable)
+        {
+            *units -= kPriceRelinkedSequence + kPriceRelinkedCall * static_cast<int64_t>(calls);
+            MoveCalls(callers, callers.relinked, newBox, *to, calls);
+            continue;
+        }
+        // A run of a quarter million calls goes a part at a time, from its
+        // end, and the entry stays where it is until its first call goes.
+        MoveCalls(callers, callers.relinked, newBox, *to,
+                  static_cast<size_t>(std::max<int64_t>(affordable, 1)));
+        *units = 0;
+        return false;
+    }
+    // Every entry went: nothing calls oldBox any more.
+    callees.erase(from);
+    return true;
+}
+
+CCallSites CCallSites::TakeAll()
+{
+    CCallSites taken;
+    taken.callees.swap(callees);
+    return taken;
+}
+
+bool CCallSites::FreeOnePiece()
+{
+    if (callees.empty())
+        return true;
+    std::vector<SITE>& sites = callees.begin()->second.sites;
+    if (sites.empty())
+        callees.erase(callees.begin());
+    else
+        sites.pop_back();
+    return false;
 }

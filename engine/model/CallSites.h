@@ -19,7 +19,8 @@ class CSequence;
 // item keeps the place of its entry (SEQUENCE_ITEM::callSite). The array is
 // put in order of calling box, sequence and item only when a redefinition
 // asks for it, and an entry that goes is marked and swept later, so that
-// the order holds.
+// the order holds. What samples do (RelinkSome, RemoveSome) goes in parts
+// bounded by the units given; only compiles sweep and sort.
 class CCallSites
 {
 public:
@@ -28,15 +29,31 @@ public:
     int32_t Add(const CBox* callee, CSequence* sequence, int32_t index);
     // Undoes the Add of the call at index that answered site.
     void Erase(const CBox* callee, int32_t site, int32_t index);
-    // Every call item of the sequence, before it is destroyed.
-    void Remove(const CSequence* sequence);
+    // The call items of the sequence from index `from` on, before it is
+    // destroyed, while *units last (kPriceWalkedItem an item,
+    // kPriceUnindexedCall a look-up and an entry taken out); answers the
+    // index to go on from, the number of items once all are done. Entries
+    // that go are only marked: the next Add of their callee sweeps them.
+    int32_t RemoveSome(const CSequence* sequence, int32_t from, int64_t* units);
     // The boxes whose sequences call callee, each once.
     std::vector<CBox*> CallingBoxes(const CBox* callee);
     // The sequences of caller that call callee, in sequence-id order.
     std::vector<CSequence*> CallingSequences(const CBox* callee, const CBox* caller);
     // Points the sequence's calls of oldBox at newBox.
     void Relink(const CBox* oldBox, CBox* newBox, CSequence* sequence);
-    void Clear();
+    // Points the calls of oldBox in every sequence at newBox, one calling
+    // sequence after another in the order of oldBox's entries, while *units
+    // last (kPriceWalkedItem an entry walked, kPriceRelinkedSequence an
+    // entry moved, kPriceRelinkedCall a call); a long run of calls goes a
+    // part at a time. Called again, it goes on where it stopped; answers
+    // whether none is left.
+    bool RelinkSome(const CBox* oldBox, CBox* newBox, int64_t* units);
+
+    // Every entry, leaving this index empty: a reset hands them over whole.
+    CCallSites TakeAll();
+    // Frees one piece of an index taken whole (an entry and its later
+    // calls, or a callee's emptied array); answers whether it is all freed.
+    bool FreeOnePiece();
 
 private:
     // A run of calls of one callee from one sequence. Addresses as numbers:
@@ -58,6 +75,9 @@ private:
         std::vector<SITE> sites;
         int32_t live = 0;
         bool ordered = true; // sites are in the order of Before
+        // The entries before this one went to a redefinition (RelinkSome),
+        // which goes on from here; a sweep starts it again from 0.
+        size_t relinked = 0;
     };
     using CALLEE_MAP = std::map<uintptr_t, CALLERS>;
 
@@ -67,6 +87,10 @@ private:
     // Marks the entry gone; false when it was the callee's last, and the
     // callee is forgotten.
     bool Drop(CALLEE_MAP::iterator callee, int32_t site);
+    // Points the last `calls` calls of the entry at place site at newBox and
+    // moves them to its array `to`; when that is all of them, the entry
+    // goes.
+    void MoveCalls(CALLERS& from, size_t site, CBox* newBox, CALLERS& to, size_t calls);
     // Sweeps the entries that went and, when asked, puts the rest in order,
     // telling each item its new place.
     static void Sweep(CALLERS& callers, bool order);

@@ -11,14 +11,12 @@
 #include "model/Variables.h"
 #include "WorkBudget.h"
 
-namespace
-{
-
 // Rotating each left child above its parent turns the tree into a list along
-// `right` that is freed in a loop: no tree shape can exhaust the stack.
-void DestroyTree(EXPRESSION_NODE* node)
+// `right` that is freed in a loop: no tree shape can exhaust the stack, and
+// the loop can stop anywhere and go on later.
+EXPRESSION_NODE* FreeNodes(EXPRESSION_NODE* node, int64_t* steps)
 {
-    while (node != nullptr)
+    for (; node != nullptr && *steps > 0; --*steps)
     {
         if (node->left != nullptr)
         {
@@ -35,6 +33,16 @@ void DestroyTree(EXPRESSION_NODE* node)
             node = next;
         }
     }
+    return node;
+}
+
+namespace
+{
+
+void DestroyTree(EXPRESSION_NODE* node)
+{
+    int64_t unlimited = INT64_MAX;
+    FreeNodes(node, &unlimited);
 }
 
 bool IsBinary(int32_t type)

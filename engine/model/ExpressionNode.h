@@ -62,3 +62,9 @@ private:
     // Evaluate walks a chain of operators.
     float pendingRight = 0.0f;
 };
+
+// Frees the nodes of a tree that no owner holds any more, at most `steps`
+// steps (a node freed, or one rotated on the way), taking them from *steps;
+// answers what is left of the tree, to be passed again, or null once it is
+// all freed.
+EXPRESSION_NODE* FreeNodes(EXPRESSION_NODE* tree, int64_t* steps);

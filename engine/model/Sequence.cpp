@@ -25,16 +25,11 @@ CSequence::CSequence(int sequenceId, CBox* ownerBox, CEngine* ownerEngine)
     condition.SetFloat(1.0f, UNIT_NONE);
 }
 
+// Only memory, as a box's destructor.
 CSequence::~CSequence()
 {
-    engine->callSites.Remove(this);
     for (auto& entry : nestedBoxes)
-    {
-        engine->UnregisterBox(entry.second);
         delete entry.second;
-    }
-    // Instance records are dropped without ending them; their voices are gone.
-    engine->instanceRecords -= static_cast<int32_t>(instances.size());
 }
 
 CNumericVariablesOwner* CSequence::GetParentOwner()

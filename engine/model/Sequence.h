@@ -74,6 +74,8 @@ public:
                         SEQUENCE_INSTANCE_DATA* parent);
     bool Render(int64_t key, int32_t depth, float* out, VOICE_CONTEXT* context);
     void EndInstance(int64_t key);
+    // As CBox::EndInstanceWithin.
+    bool EndInstanceWithin(int64_t key, int64_t* units);
 
     CEngine* engine;
     CBox* box;

@@ -53,7 +53,7 @@ bool BOX_INSTANCE_DATA::Render(int32_t depth, float* out, VOICE_CONTEXT* context
 bool BOX_INSTANCE_DATA::RenderSequences(int32_t depth, float* out, VOICE_CONTEXT* context)
 {
     // Every false answer ends the instance at once, before anyone can read
-    // the box again: ending may let a redefinition in, which deletes the box.
+    // the box again: ending may let a redefinition in, which retires the box.
     // So no instance is left behind when a box has no sequences or is refused
     // under the depth mark either.
     SEQUENCE_INSTANCE_DATA* first = firstSequenceRecord;

@@ -67,7 +67,7 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     }
     catch (...)
     {
-        // No half-made instance stays behind (this may delete this box).
+        // No half-made instance stays behind (this may retire this box).
         EndInstance(id);
         throw;
     }
@@ -84,20 +84,35 @@ bool CBox::Render(int64_t instanceId, int32_t depth, float* out, VOICE_CONTEXT* 
 
 void CBox::EndInstance(int64_t instanceId)
 {
+    int64_t units = kUnlimitedWork;
+    EndInstanceWithin(instanceId, &units);
+}
+
+bool CBox::EndInstanceWithin(int64_t instanceId, int64_t* units)
+{
     const auto found = instances.find(instanceId);
     if (found == instances.end())
-        return;
-    for (const auto& entry : found->second.sequenceInstances)
+        return true;
+    // Each sequence instance leaves the record's map once it has ended, so
+    // that an end that ran out of units goes on where it stopped.
+    std::map<int32_t, int64_t>& sequenceInstances = found->second.sequenceInstances;
+    while (!sequenceInstances.empty())
     {
-        CSequence* sequence = FindSequence(entry.first);
-        if (sequence != nullptr)
-            sequence->EndInstance(entry.second);
+        const auto entry = sequenceInstances.begin();
+        CSequence* sequence = FindSequence(entry->first);
+        if (sequence != nullptr && !sequence->EndInstanceWithin(entry->second, units))
+            return false;
+        sequenceInstances.erase(entry);
     }
+    if (*units <= 0)
+        return false;
+    *units -= kPriceRecordEnd;
     engine->CountRecord(found->second.voice, -1);
     CountGroupInstance(-1);
     GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
     if (instances.empty())
-        engine->SwapPendingBox(this); // may delete this box
+        engine->SwapPendingBox(this);
+    return true;
 }
 
 BOX_INSTANCE_DATA* CBox::FindInstance(int64_t instanceId)
@@ -134,7 +149,7 @@ int64_t CBox::EnforceMaxInstances()
     if (excess <= 0)
         return 0;
     // Read before the kills: ending the last instance of this box can swap in
-    // its redefinition and delete it.
+    // its redefinition and retire it.
     const bool kill = killOverLimit;
 
     // Killing removes instance records while the walk goes on, hence the

@@ -34,7 +34,7 @@ public:
     int64_t GetInstanceCount(int64_t groupId) const;
     void Clear();
 
-    // Thousands of boxes may share a group; each leaves it when deleted, so
+    // Thousands of boxes may share a group; each leaves it when retired, so
     // removal finds its entry without walking the members, and a start reads
     // the group's instance count without walking them either.
     struct GROUP

@@ -98,7 +98,9 @@ bool SEQUENCE_INSTANCE_DATA::StartCall(const SEQUENCE_ITEM& item)
     // only be ended again.
     if (engine->depthExceeded)
         return false;
-    childBox = item.box;
+    // A box whose redefinition has taken its place while its calls are still
+    // being relinked hands the call on.
+    childBox = item.box->successor != nullptr ? item.box->successor : item.box;
     childId = childBox->NewInstance(voice, this);
     childRecord = childBox->FindInstance(childId);
     if (childRecord != nullptr)

@@ -7,6 +7,7 @@
 #include "model/Sequence.h"
 #include "model/SequenceInstance.h"
 #include "runtime/Voice.h"
+#include "WorkBudget.h"
 
 int64_t CSequence::NewInstance(CBox* ownerBox, CVoice* voice, int64_t boxInstanceId,
                                SEQUENCE_INSTANCE_DATA* parent)
@@ -46,12 +47,28 @@ bool CSequence::Render(int64_t key, int32_t depth, float* out, VOICE_CONTEXT* co
 
 void CSequence::EndInstance(int64_t key)
 {
+    int64_t units = kUnlimitedWork;
+    EndInstanceWithin(key, &units);
+}
+
+bool CSequence::EndInstanceWithin(int64_t key, int64_t* units)
+{
     const auto found = instances.find(key);
     if (found == instances.end())
-        return;
+        return true;
     SEQUENCE_INSTANCE_DATA& record = found->second;
     if (record.childId != 0)
-        record.childBox->EndInstance(record.childId);
+    {
+        if (!record.childBox->EndInstanceWithin(record.childId, units))
+            return false;
+        record.childId = 0;
+        record.childBox = nullptr;
+        record.childRecord = nullptr;
+    }
+    if (*units <= 0)
+        return false;
+    *units -= kPriceRecordEnd;
     engine->CountRecord(record.voice, -1);
     GetRecordPool<SEQUENCE_INSTANCE_DATA>().Erase(instances, found);
+    return true;
 }

@@ -81,6 +81,14 @@ CVoice::CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId)
 
 CVoice::~CVoice()
 {
+    LetGoOfId();
+}
+
+void CVoice::LetGoOfId()
+{
+    if (!idHeld)
+        return;
+    idHeld = false;
     engine->heldIds.Release(context.voiceId);
 }
 
@@ -123,14 +131,13 @@ void CVoice::Kill()
 {
     if (context.killed)
         return;
-    // Only while the root instance lives: once it has ended, its box may
-    // have been deleted by a redefinition.
-    if (rootRecord != nullptr)
-    {
-        rootRecord = nullptr;
-        rootBox->EndInstance(rootId);
-    }
     context.killed = true;
+    // Only while the root instance lives: once it has ended, its box may
+    // have been retired by a redefinition.
+    if (rootRecord == nullptr)
+        return;
+    rootRecord = nullptr;
+    engine->EndTreeOf(this);
 }
 
 int32_t CVoice::GetId() const

@@ -78,6 +78,9 @@ class CVoice : public CNumericVariablesState
 public:
     CVoice(CEngine* voiceEngine, CBox* box, int32_t voiceId);
     ~CVoice() override;
+    // Once the voice has left the engine's list: its id may be taken again,
+    // though the voice's memory waits to be freed.
+    void LetGoOfId();
     CVoice(const CVoice&) = delete;
     CVoice& operator=(const CVoice&) = delete;
 
@@ -103,4 +106,8 @@ public:
     int64_t rootId = -1;
     BOX_INSTANCE_DATA* rootRecord = nullptr; // cached record of rootId
     VOICE_CONTEXT context;
+    // Killed and out of the engine's list while its tree is still ending:
+    // the leftover work deletes it once the tree has ended.
+    bool orphaned = false;
+    bool idHeld = true;
 };

@@ -190,6 +190,21 @@ TEST(QuickWalk, LearnsWhatAVoiceTakesFromTheTimedSamples)
     }
 }
 
+// The quick samples count nothing as they go: they are settled later, with
+// the voices they had, not those a start adds after a long quiet stretch.
+TEST(QuickWalk, SamplesAreSettledWithTheVoicesTheyHad)
+{
+    CEngineHarness h("b = { @loop sqr(100) }");
+    h.Start("b");
+    h.Render(48000);
+    // 600 voices at the quick price take 77 % of real time.
+    for (int i = 0; i < 600; ++i)
+        h.Start("b");
+    const std::string printed = CEngineHarness::Quietly([&] { h.Render(4800); });
+    EXPECT_EQ(h.engine.voices.size(), 601u) << printed.substr(0, 400);
+    EXPECT_GE(h.engine.workCredit, 0);
+}
+
 // Quick voices past what the core renders in real time go the full walk,
 // which is timed, and the latest stop; those that fit play on.
 TEST(QuickWalk, VoicesPastRealTimeStopOnASlowMachine)

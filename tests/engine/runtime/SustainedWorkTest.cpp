@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Voice.h"
 #include "WorkBudget.h"
 #include "support/EngineHarness.h"
 #include "support/HostileScripts.h"
@@ -116,10 +117,21 @@ class SustainedWork : public testing::TestWithParam<SUSTAINED_CASE>
 {
 };
 
+// The records of voices that have left the list (killed or stopped), whose
+// trees the next samples end.
+int64_t RecordsLeftToEnd(const CEngine& engine)
+{
+    int64_t listed = 0;
+    for (const CVoice* voice : engine.voices)
+        listed += voice->context.records;
+    return engine.instanceRecords - listed;
+}
+
 // Each sample's work is what the credit lost beyond the sample's real time:
 // while the credit stays full, the work is at most that real time. No 10 ms
-// stretch may run over its real time by more than the credit and the burst of
-// one sample.
+// stretch may run over its real time by more than the credit, the burst of
+// one sample, and the ends of the trees a kill or a stop leaves to the next
+// samples (a bounded share in each).
 TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
 {
     const SUSTAINED_CASE& c = GetParam();
@@ -129,6 +141,7 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
     const int64_t realTime = h.engine.GetSampleRealTime();
 
     std::vector<int64_t> work;
+    int64_t mostLeftToEnd = 0;
     int started = 0;
     const std::string printed = CEngineHarness::Quietly(
         [&]
@@ -144,6 +157,7 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
                 float out = 0.0f;
                 h.engine.RenderSample(out);
                 work.push_back(credit + realTime - h.engine.workCredit);
+                mostLeftToEnd = std::max(mostLeftToEnd, RecordsLeftToEnd(h.engine));
             }
         });
 
@@ -157,9 +171,11 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
         worstExcess = std::max(worstExcess, windowWork - kWindow * realTime);
     }
     // Beyond the credit: a sample's budget, a start that began within it,
-    // and the messages of the voices the debt stopped.
-    EXPECT_LE(worstExcess,
-              kWorkCredit + 2 * kWorkPerEngine + (kStopMessagesPerSample + 1) * kPriceStop)
+    // the messages of the voices the debt stopped and the records of killed
+    // or stopped voices, ended over the samples after.
+    EXPECT_LE(worstExcess, kWorkCredit + 2 * kWorkPerEngine +
+                               (kStopMessagesPerSample + 1) * kPriceStop +
+                               mostLeftToEnd * kPriceRecordEnd)
         << printed.substr(0, 600);
     EXPECT_GT(worstExcess, 0) << "the case puts the engine over real time";
     EXPECT_EQ(h.HasVoice(plain), c.plainPlaysOn) << "the lightest, oldest voice plays on";

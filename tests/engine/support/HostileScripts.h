@@ -27,3 +27,30 @@ inline std::string GrowingCallTree(const std::string& top, int later)
         script += "{ " + Repeat("sqr(10) ", i) + "@loop m } ";
     return script;
 }
+
+// Boxes p0 to p<count-1>, each a looping square cut after `length` samples,
+// and a box w of `callers` sequences, each calling one of them in turn: the
+// text a live coder recompiles while the boxes play.
+inline std::string PlayedBoxesAndAWideCaller(int count, int length, int callers)
+{
+    std::string script;
+    for (int i = 0; i < count; ++i)
+        script +=
+            "p" + std::to_string(i) + " = dur(" + std::to_string(length) + ") { @loop sqr(100) }\n";
+    script += "w =";
+    for (int i = 0; i < callers; ++i)
+        script += " { p" + std::to_string(i % count) + " }";
+    return script + "\n";
+}
+
+// Boxes u0 to u<count-1>, each calling the one before it and assigning
+// `assignments` times: a model that takes every box, item and term one
+// compile may build when count and assignments are near their limits.
+inline std::string ChainOfAssigningBoxes(int count, int assignments)
+{
+    std::string script = "u0 = { }\n";
+    for (int i = 1; i < count; ++i)
+        script += "u" + std::to_string(i) + " = { u" + std::to_string(i - 1) + " " +
+                  Repeat("%a=1 ", assignments) + "}\n";
+    return script;
+}
