@@ -45,12 +45,12 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     engine->CountRecord(voice, 1);
     try
     {
-        TrackGroupInstance(id, voice);
         record.voice = voice;
         record.box = this;
         record.id = id;
         record.owner = this;
         record.engine = voice->engine;
+        TrackGroupInstance(id, voice);
         record.BindVariables();
         SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
         for (auto& entry : sequences)
