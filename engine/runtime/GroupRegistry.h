@@ -17,8 +17,8 @@ public:
     // Join number to box: the members in joining order. A box that joined
     // twice is there twice.
     using MEMBERS = std::map<int64_t, CBox*>;
-    // A live instance of a member box: its voice, and how often it counts
-    // (once per join of its box).
+    // A live instance of a member box: its voice (not owned), and how often
+    // it counts (once per join of its box).
     struct LIVE_INSTANCE
     {
         CVoice* voice;
