@@ -249,24 +249,18 @@ void Price_RecordEnded(benchmark::State& state)
 }
 BENCHMARK(Price_RecordEnded)->Iterations(1);
 
-// A start into a maxinst group of 20,000 boxes that is full, per member
-// walked.
+// A start over a maxinst group's limit that releases again 20,000 voices
+// of another member, per instance visited (each trial adds its own voice to
+// the next trial's, a few in 20,000).
 void Price_GroupEntry(benchmark::State& state)
 {
-    constexpr int kBoxes = 20000;
-    std::string script;
-    for (int i = 0; i < kBoxes; ++i)
-        script += "m" + std::to_string(i) + " maxinst(1) group(g) = { @loop sqr(100) }\n";
-    auto engine = MakeEngine(script);
-    StartVoices(*engine, "m0", 1);
+    constexpr int kVoices = 20000;
+    auto engine = MakeEngine("a group(g) = { @loop sqr(100) }\n"
+                             "m maxinst(1) group(g) = { @loop sqr(100) }\n");
+    StartVoices(*engine, "a", kVoices);
     ReportMedian(
-        state, kBoxes + 1.0, [&] { engine->workCredit = kWorkCredit; },
-        [&]
-        {
-            engine->StartVoice("m1", 1, 60, 1.0f, {});
-            engine->StartVoice("m0", 1, 60, 1.0f, {});
-        });
-    state.counters["ns"] /= 2.0;
+        state, kVoices + 1.0, [&] { engine->workCredit = kWorkCredit; },
+        [&] { engine->StartVoice("m", 0, 60, 1.0f, {}); });
 }
 BENCHMARK(Price_GroupEntry)->Iterations(1);
 

@@ -58,10 +58,9 @@ constexpr int32_t kPriceRecordEnd = 200;
 // whose header fails and prints its message.
 constexpr int32_t kPriceStart = 700;
 
-// One member box or instance that a start into a full maxinst group walks:
-// 12 to 15 ns a member in a group of 20,000 boxes, more where other
-// processes share the caches.
-constexpr int32_t kPriceGroupEntry = 20;
+// One instance that a start over a maxinst group's limit visits among the
+// group's oldest: 24 to 27 ns an instance in a release of 20,000 voices again.
+constexpr int32_t kPriceGroupEntry = 30;
 
 // A voice stopped by the sustained bound: its message, a printed line of
 // some 100 characters (the records it ends are priced as they end).

@@ -49,7 +49,7 @@ public:
     CSequence* FindSequence(int32_t sequenceId);
     int32_t CountInstances(bool groupWide);
     // Releases or kills the oldest instances of the group over its limit;
-    // answers the member boxes and instances it walked (none when under it).
+    // answers the instances it visited (none when under it).
     int64_t EnforceMaxInstances();
     void SetMaxInstances(int32_t limit, bool kill);
     void JoinGroup(const std::string& groupName);
@@ -58,9 +58,10 @@ public:
     void PrintInstances();
 
 private:
-    // Keeps the group's instance count as an instance of this box starts (+1)
-    // or ends (-1).
-    void CountGroupInstance(int32_t delta);
+    // Keep the group's live instances as an instance of this box starts (or
+    // the box joins or leaves) and as one ends.
+    void TrackGroupInstance(int64_t instanceId, CVoice* voice);
+    void ForgetGroupInstance(int64_t instanceId);
 
 public:
     CEngine* engine;

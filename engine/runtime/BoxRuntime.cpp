@@ -1,9 +1,6 @@
 // The run-time half of CBox, declared in model/Box.h.
 
-#include <algorithm>
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 #include "model/Box.h"
 #include "Diagnostics.h"
@@ -46,7 +43,6 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
     const int64_t id = TakeInstanceId();
     BOX_INSTANCE_DATA& record = GetRecordPool<BOX_INSTANCE_DATA>().Insert(instances, id);
     engine->CountRecord(voice, 1);
-    CountGroupInstance(1);
     try
     {
         record.voice = voice;
@@ -54,6 +50,7 @@ int64_t CBox::NewInstance(CVoice* voice, SEQUENCE_INSTANCE_DATA* parent)
         record.id = id;
         record.owner = this;
         record.engine = voice->engine;
+        TrackGroupInstance(id, voice);
         record.BindVariables();
         SEQUENCE_INSTANCE_DATA** link = &record.firstSequenceRecord;
         for (auto& entry : sequences)
@@ -108,7 +105,7 @@ bool CBox::EndInstanceWithin(int64_t instanceId, int64_t* units)
         return false;
     *units -= kPriceRecordEnd;
     engine->CountRecord(found->second.voice, -1);
-    CountGroupInstance(-1);
+    ForgetGroupInstance(found->first);
     GetRecordPool<BOX_INSTANCE_DATA>().Erase(instances, found);
     if (instances.empty())
         engine->SwapPendingBox(this);
@@ -127,10 +124,16 @@ CSequence* CBox::FindSequence(int32_t sequenceId)
     return found == sequences.end() ? nullptr : found->second;
 }
 
-void CBox::CountGroupInstance(int32_t delta)
+void CBox::TrackGroupInstance(int64_t instanceId, CVoice* voice)
 {
     if (groupId != 0)
-        engine->GetGroups()->CountInstances(groupId, this, delta);
+        engine->GetGroups()->TrackInstance(groupId, this, instanceId, voice);
+}
+
+void CBox::ForgetGroupInstance(int64_t instanceId)
+{
+    if (groupId != 0)
+        engine->GetGroups()->ForgetInstance(groupId, instanceId);
 }
 
 int32_t CBox::CountInstances(bool groupWide)
@@ -145,43 +148,48 @@ int64_t CBox::EnforceMaxInstances()
 {
     if (maxInstances <= 0)
         return 0;
-    int64_t excess = static_cast<int64_t>(CountInstances(true)) - maxInstances + 1;
+    const int64_t excess = static_cast<int64_t>(CountInstances(true)) - maxInstances + 1;
     if (excess <= 0)
         return 0;
     // Read before the kills: ending the last instance of this box can swap in
     // its redefinition and retire it.
     const bool kill = killOverLimit;
 
-    // Killing removes instance records while the walk goes on, hence the
-    // snapshot; oldest instances of the whole group first.
-    std::vector<std::pair<int64_t, CVoice*>> snapshot;
-    int64_t walked = 0;
-    const auto take = [&snapshot, &walked](const CBox* member)
-    {
-        ++walked;
-        for (const auto& entry : member->instances)
-            snapshot.emplace_back(entry.first, entry.second.voice);
-    };
-    const CGroupRegistry::MEMBERS* members =
-        groupId != 0 ? engine->GetGroups()->FindMembers(groupId) : nullptr;
-    if (members == nullptr)
-        take(this);
-    else
-        for (const auto& entry : *members)
-            take(entry.second);
-    std::sort(snapshot.begin(), snapshot.end());
+    // Every box with a limit is in a group (SetMaxInstances).
+    const CGroupRegistry::LIVE* live =
+        groupId != 0 ? engine->GetGroups()->FindLive(groupId) : nullptr;
+    if (live == nullptr)
+        return 0;
 
-    for (const auto& entry : snapshot)
+    // The oldest instances of the whole group, whichever member they belong
+    // to, give way: only as many as the excess are visited, however many
+    // members the group has. The last of them is found first: a kill ends
+    // the victim's later instances too, which still count toward the excess
+    // and are then passed over.
+    int64_t visited = 0;
+    int64_t counted = 0;
+    int64_t last = 0;
+    for (auto entry = live->begin(); entry != live->end() && counted < excess; ++entry)
     {
-        if (excess <= 0)
-            break;
-        if (kill)
-            entry.second->Kill();
-        else
-            entry.second->Release();
-        --excess;
+        ++visited;
+        counted += entry->second.copies;
+        last = entry->first;
     }
-    return walked + static_cast<int64_t>(snapshot.size());
+    for (auto entry = live->begin(); entry != live->end() && entry->first <= last;)
+    {
+        const int64_t id = entry->first;
+        if (kill)
+        {
+            entry->second.voice->Kill();
+            entry = live->upper_bound(id);
+        }
+        else
+        {
+            entry->second.voice->Release();
+            ++entry;
+        }
+    }
+    return visited;
 }
 
 void CBox::SetMaxInstances(int32_t limit, bool kill)
@@ -199,22 +207,20 @@ void CBox::JoinGroup(const std::string& groupName)
 
 void CBox::JoinGroupById(int64_t newGroupId)
 {
-    CGroupRegistry* groups = engine->GetGroups();
-    // The count takes this box's instances once more, for the new join.
-    groups->CountInstances(newGroupId, this, -static_cast<int64_t>(instances.size()));
-    groups->AddMember(newGroupId, this);
-    groups->CountInstances(newGroupId, this, static_cast<int64_t>(instances.size()));
+    engine->GetGroups()->AddMember(newGroupId, this);
     groupId = newGroupId;
+    // The group counts this box's instances once more, for the new join.
+    for (const auto& entry : instances)
+        TrackGroupInstance(entry.first, entry.second.voice);
 }
 
 void CBox::LeaveGroup()
 {
     if (groupId == 0)
         return;
-    CGroupRegistry* groups = engine->GetGroups();
-    groups->CountInstances(groupId, this, -static_cast<int64_t>(instances.size()));
-    groups->RemoveMember(groupId, this);
-    groups->CountInstances(groupId, this, static_cast<int64_t>(instances.size()));
+    engine->GetGroups()->RemoveMember(groupId, this);
+    for (const auto& entry : instances)
+        TrackGroupInstance(entry.first, entry.second.voice);
 }
 
 void CBox::PrintInstances()

@@ -21,10 +21,10 @@ std::vector<CBox*> CGroupRegistry::GetMembers(int64_t groupId)
     return list;
 }
 
-const CGroupRegistry::MEMBERS* CGroupRegistry::FindMembers(int64_t groupId) const
+const CGroupRegistry::LIVE* CGroupRegistry::FindLive(int64_t groupId) const
 {
     const auto found = members.find(groupId);
-    return found == members.end() ? nullptr : &found->second.members;
+    return found == members.end() ? nullptr : &found->second.live;
 }
 
 void CGroupRegistry::AddMember(int64_t groupId, CBox* box)
@@ -57,11 +57,40 @@ void CGroupRegistry::RemoveMember(int64_t groupId, CBox* box)
     group.joins.erase(join);
 }
 
-void CGroupRegistry::CountInstances(int64_t groupId, const CBox* box, int64_t delta)
+void CGroupRegistry::TrackInstance(int64_t groupId, const CBox* box, int64_t instanceId,
+                                   CVoice* voice)
 {
     const auto found = members.find(groupId);
-    if (found != members.end())
-        found->second.instances += delta * static_cast<int64_t>(found->second.joins.count(box));
+    if (found == members.end())
+        return;
+    GROUP& group = found->second;
+    const auto copies = static_cast<int64_t>(group.joins.count(box));
+    const auto entry = group.live.find(instanceId);
+    if (entry == group.live.end())
+    {
+        if (copies > 0)
+            group.live.emplace(instanceId, LIVE_INSTANCE{voice, copies});
+        group.instances += copies;
+        return;
+    }
+    group.instances += copies - entry->second.copies;
+    if (copies > 0)
+        entry->second.copies = copies;
+    else
+        group.live.erase(entry);
+}
+
+void CGroupRegistry::ForgetInstance(int64_t groupId, int64_t instanceId)
+{
+    const auto found = members.find(groupId);
+    if (found == members.end())
+        return;
+    GROUP& group = found->second;
+    const auto entry = group.live.find(instanceId);
+    if (entry == group.live.end())
+        return;
+    group.instances -= entry->second.copies;
+    group.live.erase(entry);
 }
 
 int64_t CGroupRegistry::GetInstanceCount(int64_t groupId) const

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ TEST(MaxInstances, OldestInstancesOfTheGroupGiveWay)
          {"c", "c", "b"},
          {true, false, false}},
         {"no limit", "b maxinst(0)" + loop, {"b", "b"}, {false, false}},
+        {"the oldest, already released, gives way again before a younger one",
+         "b maxinst(2)" + loop,
+         {"b", "b", "b", "b"},
+         {true, true, false, false}},
     };
     for (const CASE& c : cases)
     {
@@ -102,6 +107,115 @@ TEST(MaxInstances, OldestInstancesOfTheGroupGiveWay)
         for (size_t i = 0; i < voices.size(); ++i)
             EXPECT_EQ(Released(h, voices[i]), c.released[i]) << "voice " << i;
     }
+}
+
+// The group's count and its oldest instances as boxes join, leave, are
+// redefined and reset while their instances play.
+TEST(MaxInstances, TheGroupFollowsItsMembersAndTheirInstances)
+{
+    struct CASE
+    {
+        const char* name;
+        std::string script;
+        std::function<void(CEngineHarness&, std::vector<int32_t>&)> steps;
+        // Per voice started by the steps: 'p' playing, 'r' released, '-' gone.
+        const char* states;
+        int64_t count; // the instances group g counts at the end
+    };
+    const std::string loop = " = { @loop `9` @release `5555` }\n";
+    const auto play = [](CEngineHarness& h, std::vector<int32_t>& voices, const char* box)
+    {
+        voices.push_back(h.Start(box));
+        h.Render(1);
+    };
+    const std::vector<CASE> cases = {
+        {"a box that joined twice counts its instances twice",
+         "b maxinst(2) group(g)" + loop + "a group(g)" + loop,
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             h.Box("a")->JoinGroup("g");
+             for (const char* box : {"b", "a", "b", "b"})
+                 play(h, voices, box);
+         },
+         "rrpp", 5},
+        {"a box that joins again while it plays counts its instance twice",
+         "b maxinst(2) group(g)" + loop + "a group(g)" + loop,
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             play(h, voices, "a");
+             h.Box("a")->JoinGroup("g");
+             play(h, voices, "b");
+         },
+         "rp", 3},
+        {"a box that left while it plays neither counts nor gives way",
+         "b maxinst(1) group(g)" + loop + "a group(g)" + loop,
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             play(h, voices, "a");
+             h.Box("a")->LeaveGroup();
+             play(h, voices, "b");
+             play(h, voices, "b");
+         },
+         "prp", 2},
+        {"a kill counts the victim's later instances",
+         "b maxinst(2, 1) group(g) = { @loop `9` }\nc group(g) = { @loop b }\n"
+         "x group(g) = { @loop `9` }\n",
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             for (const char* box : {"c", "x", "b"})
+                 play(h, voices, box);
+         },
+         "-pp", 2},
+        {"a member redefined while it plays gives way, then its successor counts",
+         "b maxinst(1) group(g)" + loop + "a group(g)" + loop,
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             play(h, voices, "a");
+             h.CompileOk("a group(g) = { @loop `1` @release `5555` }");
+             play(h, voices, "b");
+             h.Render(4); // the old a's release ends and its successor takes its place
+             play(h, voices, "a");
+             play(h, voices, "b");
+         },
+         "-rrp", 3},
+        {"a reset empties the group", "b maxinst(1) group(g)" + loop,
+         [&](CEngineHarness& h, std::vector<int32_t>& voices)
+         {
+             play(h, voices, "b");
+             play(h, voices, "b");
+             h.Command(CMD_RESET);
+             h.CompileOk("b maxinst(1) group(g)" + loop);
+             play(h, voices, "b");
+             play(h, voices, "b");
+         },
+         "--rp", 2},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CEngineHarness h(c.script);
+        std::vector<int32_t> voices;
+        CEngineHarness::Quietly([&] { c.steps(h, voices); });
+        std::string states;
+        for (int32_t voice : voices)
+            states += !h.HasVoice(voice) ? '-' : Released(h, voice) ? 'r' : 'p';
+        EXPECT_EQ(states, c.states);
+        CGroupRegistry* groups = h.engine.GetGroups();
+        EXPECT_EQ(groups->GetInstanceCount(groups->GetGroupId("g")), c.count);
+    }
+}
+
+TEST(MaxInstances, AStartVisitsTheOldestInstancesNotTheMembers)
+{
+    std::string script;
+    for (int i = 0; i < 1000; ++i)
+        script += "m" + std::to_string(i) + " maxinst(2) group(g) = { @loop `9` }\n";
+    CEngineHarness h(script);
+    const int32_t oldest = h.Start("m0");
+    h.Start("m500");
+    EXPECT_EQ(h.Box("m999")->EnforceMaxInstances(), 1);
+    EXPECT_TRUE(Released(h, oldest));
+    EXPECT_EQ(h.Box("m999")->EnforceMaxInstances(), 1); // released, it still counts
 }
 
 TEST(MaxInstances, KillOverLimitStopsTheVictimAtOnce)

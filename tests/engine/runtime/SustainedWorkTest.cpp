@@ -181,11 +181,14 @@ TEST_P(SustainedWork, StaysWithinRealTimeBeyondTheCredit)
     EXPECT_EQ(h.HasVoice(plain), c.plainPlaysOn) << "the lightest, oldest voice plays on";
 }
 
+// Boxes m0, m1, ... with a limit of one in the group g, each a looping square
+// that plays a second more once released.
 std::string GroupOfBoxes(int boxes)
 {
-    std::string script;
+    std::string script = "tail = dur(~1) { @loop sqr(100) }\n";
     for (int i = 0; i < boxes; ++i)
-        script += "m" + std::to_string(i) + " maxinst(1) group(g) = { @loop sqr(100) }\n";
+        script +=
+            "m" + std::to_string(i) + " maxinst(1) group(g) = { @loop sqr(100) @release tail }\n";
     return script;
 }
 
@@ -222,16 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
                                engine.PushCommand(CMD_START_VOICE, "x", 0, 60, 127);
                        }},
         SUSTAINED_CASE{"ThousandsOfQuickVoices", "b = { @loop sqr(100) }", "b", 6000, 2400},
-        // Every start kills the group's one instance after a walk of every
-        // member. A host's note runs within a block of its push however deep
-        // the debt, so the host's own rate sets the work: one note every 16
-        // samples, 3,000 a second, walks 60 million members a second.
+        // A host's note runs within a block of its push however deep the
+        // debt. Every note releases again every voice still in its release:
+        // a crowd that grows by a voice a sample, walked at every start.
         SUSTAINED_CASE{"StartsIntoAGroupOf20000Boxes", GroupOfBoxes(20000), "m1", 0, 2400, true,
-                       [](CEngine& engine, int sample)
-                       {
-                           if (sample % 16 == 0)
-                               engine.PushCommand(CMD_START_VOICE, sample % 32 != 0 ? "m0" : "m1",
-                                                  0, 60, 127);
+                       [](CEngine& engine, int sample) {
+                           engine.PushCommand(CMD_START_VOICE, sample % 2 != 0 ? "m0" : "m1", 0, 60,
+                                              127);
                        }},
         SUSTAINED_CASE{"KillAllOfManyRecords", FanOut(8, 3), "q2", 30, 2400, false,
                        [](CEngine& engine, int sample)

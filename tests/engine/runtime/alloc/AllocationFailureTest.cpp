@@ -12,6 +12,7 @@
 
 #include "support/EngineHarness.h"
 #include "model/Sequence.h"
+#include "runtime/GroupRegistry.h"
 
 namespace
 {
@@ -62,20 +63,36 @@ namespace
 {
 
 // Calls that start instances on every few samples, with more variables than
-// a record holds inline, nested boxes and parameters.
-const char* const kScript = "plain = { @loop out(1) }\n"
-                            "leaf:%p = { %a = 1 %b = 2 %c = 3 %d = 4 %e = %p sqr(4) sqr(4) }\n"
-                            "b:%q = { @loop leaf:%q { sqr(4) } } { @loop saw(8) }\n";
+// a record holds inline, nested boxes and parameters; the same with leaf and
+// b in a maxinst group, which keeps their instances too.
+const char* const kScripts[] = {
+    "plain = { @loop out(1) }\n"
+    "leaf:%p = { %a = 1 %b = 2 %c = 3 %d = 4 %e = %p sqr(4) sqr(4) }\n"
+    "b:%q = { @loop leaf:%q { sqr(4) } } { @loop saw(8) }\n",
+    "plain = { @loop out(1) }\n"
+    "leaf:%p group(g) = { %a = 1 %b = 2 %c = 3 %d = 4 %e = %p sqr(4) sqr(4) }\n"
+    "b:%q maxinst(4) group(g) = { @loop leaf:%q { sqr(4) } } { @loop saw(8) }\n",
+};
+
+// The instances of the boxes in a group.
+int64_t GroupedInstances(CEngine& engine)
+{
+    int64_t count = 0;
+    for (const auto& entry : engine.boxes)
+        if (entry.second->groupId != 0)
+            count += static_cast<int64_t>(entry.second->instances.size());
+    return count;
+}
 
 // The failure comes at each allocation in turn, from the first one after
 // the start of `b` to well past the last one of the first samples.
-TEST(AllocationFailure, NeverEscapesAndLeavesNothingBehind)
+void ExpectNothingLeftBehind(const char* script)
 {
     int stops = 0;
     for (long index = 0; index < 60; ++index)
     {
         SCOPED_TRACE(index);
-        CEngineHarness h(kScript);
+        CEngineHarness h(script);
         const int32_t plain = h.Start("plain");
         testing::internal::CaptureStdout();
         FailAllocation(index);
@@ -94,6 +111,8 @@ TEST(AllocationFailure, NeverEscapesAndLeavesNothingBehind)
         EXPECT_EQ(h.HasVoice(voice), !stopped && !dropped) << printed;
         EXPECT_TRUE(h.HasVoice(plain));
         EXPECT_EQ(h.engine.instanceRecords, static_cast<int32_t>(CountRecords(h.engine)));
+        CGroupRegistry* groups = h.engine.GetGroups();
+        EXPECT_EQ(groups->GetInstanceCount(groups->GetGroupId("g")), GroupedInstances(h.engine));
         if (!h.HasVoice(voice))
         {
             EXPECT_EQ(h.engine.instanceRecords, 2) << "only the plain voice's records";
@@ -101,5 +120,14 @@ TEST(AllocationFailure, NeverEscapesAndLeavesNothingBehind)
         }
     }
     EXPECT_GT(stops, 10) << "the failures reach starts and renders";
+}
+
+TEST(AllocationFailure, NeverEscapesAndLeavesNothingBehind)
+{
+    for (const char* script : kScripts)
+    {
+        SCOPED_TRACE(script);
+        ExpectNothingLeftBehind(script);
+    }
 }
 } // namespace
