@@ -377,7 +377,6 @@ void CEngine::Reset()
 
 size_t CEngine::RenderQuickVoices(float& mix)
 {
-    // The mix stays in a register.
     const size_t count = voices.size();
     CVoice* const* const list = voices.data();
     float sum = 0.0f;
@@ -412,11 +411,18 @@ bool CEngine::RenderSample(float& out)
     const size_t count = voices.size();
     if (--samplesUntilTimed == 0 || count >= quickVoicesFree)
         return RenderTimedSample(out);
+    // The walk of RenderQuickVoices, written out so that a voice that
+    // declines leaves it at once: the mix stays in a register.
     float mix = 0.0f;
-    const size_t done = RenderQuickVoices(mix);
-    if (done < count)
-        return RenderVoicesSlowly(
-            done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
+    CVoice* const* const list = voices.data();
+    for (size_t done = 0; done < count; ++done)
+    {
+        float sample;
+        if (!list[done]->RenderQuickly(&sample))
+            return RenderVoicesSlowly(
+                done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
+        mix += sample;
+    }
     return EndSample(mix, count != 0, out);
 }
 
@@ -964,6 +970,9 @@ void CEngine::GoOnWithLeftoversSlowly()
             leftoverWorkDone += before - leftoverWorkLeft;
         }
         anyLeftovers = HasLeftoverWork() || !disposal->Empty();
+        // The next kill or swap begins with a share of its own.
+        if (!anyLeftovers)
+            leftoverWorkLeft = kLeftoverWorkPerSample;
     }
     unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
 }

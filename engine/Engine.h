@@ -262,11 +262,7 @@ private:
     bool RenderTimedSample(float& out);
     // The quick walk from the first voice: answers how many voices it
     // rendered before one declined (all of them: the list's size).
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    inline size_t
-    RenderQuickVoices(float& mix);
+    size_t RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
     // Settles the quick samples since the last settled one, before the voices
     // change.
@@ -309,12 +305,15 @@ private:
     void ResumeHeldStart();
     // At the start of every sample: this sample's share of the leftover
     // work, the held start once nothing is left, and memory freed from time
-    // the voices leave over. Inline: most samples have none.
+    // the voices leave over. Inline: most samples have none, and leave the
+    // share as the last sample with some left it.
     void GoOnWithLeftovers()
     {
-        leftoverWorkLeft = kLeftoverWorkPerSample;
         if (anyLeftovers)
+        {
+            leftoverWorkLeft = kLeftoverWorkPerSample;
             GoOnWithLeftoversSlowly();
+        }
     }
     void GoOnWithLeftoversSlowly();
     // The leftover work within this sample's share, or all of it.
