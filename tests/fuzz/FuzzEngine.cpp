@@ -524,8 +524,7 @@ private:
             if (compiled > 0)
                 watch.CheckCompiles(seconds, compiled);
             else
-                watch.AddRender(seconds, batch,
-                                static_cast<double>(batch * engine.GetSampleRealTime()) * 1e-9);
+                watch.AddRender(seconds, batch, batch * SampleRealTime());
             count -= batch;
         }
         // The processor reads the message ring once per block.
@@ -533,6 +532,15 @@ private:
         while (engine.PopMessage(message))
         {
         }
+    }
+
+    // A sample's real time as the engine counts it, in seconds, but never
+    // less than at 192 kHz: above that the one command the engine lets
+    // through in every sample, whatever its debt, may take longer than the
+    // sample lasts.
+    double SampleRealTime() const
+    {
+        return std::max(static_cast<double>(engine.GetSampleRealTime()) * 1e-9, 1.0 / 192000.0);
     }
 
     void RenderOne()

@@ -33,8 +33,8 @@ constexpr double kOptimisedRenderSeconds = 0.56e-3;
 
 // Rendering is judged by the engine's own yardstick: every stretch of 480
 // samples must take less than their real time at the host's rate, as the
-// engine counts it (within 8 and 768 kHz: a rate of 1 Hz gives no more time,
-// nor one of 2 MHz less).
+// engine counts it (no less than at 8 kHz, a rate of 1 Hz gives no more
+// time) and the fuzz target passes it (no more than at 192 kHz).
 constexpr int32_t kWindowSamples = 480;
 // A compile may hold the host's audio thread this long. It is held to the
 // bound itself, with no margin: the texts here are at most 64 KB, and the
