@@ -89,7 +89,8 @@ bool RendersInRealTime(const SHAPE& shape, int voices)
     CStoppedClock stopped;
     auto engine = Play(shape, voices, &stopped);
     Render(*engine, kRate / 10); // the starts' burst, and warm caches
-    return Render(*engine, kRate) <= 1.0;
+    // The engine's record limit may refuse some: they do not count.
+    return Render(*engine, kRate) <= 1.0 && engine->voices.size() == static_cast<size_t>(voices);
 }
 
 bool PlaysTenSecondsWhole(const SHAPE& shape, int voices)
