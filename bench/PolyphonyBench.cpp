@@ -146,11 +146,11 @@ void Polyphony_ThreeLevelCallTrees(benchmark::State& state)
 }
 BENCHMARK(Polyphony_ThreeLevelCallTrees)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Two sequences a box; the leaves last 10 ms, so instances are made and
+// Two sequences a box above leaves that last 10 ms, so instances are made and
 // ended all the time.
 void Polyphony_CallTreesOfShortLeaves(benchmark::State& state)
 {
-    MeasurePolyphony(state, {"leaf = dur(480) { @loop sqr(100) } dur(480) { @loop saw(150) }\n"
+    MeasurePolyphony(state, {"leaf = dur(480) { @loop sqr(100) }\n"
                              "mid = { @loop leaf } { @loop sqr(200) }\n"
                              "top = { @loop mid } { @loop saw(300) }",
                              "top"});
@@ -159,8 +159,8 @@ BENCHMARK(Polyphony_CallTreesOfShortLeaves)->Iterations(1)->Unit(benchmark::kSec
 
 void Polyphony_HundredTermExpressions(benchmark::State& state)
 {
-    MeasurePolyphony(
-        state, {"e = { @loop %a = %n" + Repeat(" + %n * 0.001", 99) + " out(%a / 1000) }", "e"});
+    MeasurePolyphony(state,
+                     {"e = { @loop %a = %n" + Repeat(" + %n * 0.001", 99) + " out(%a) }", "e"});
 }
 BENCHMARK(Polyphony_HundredTermExpressions)->Iterations(1)->Unit(benchmark::kSecond);
 
