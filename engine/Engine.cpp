@@ -492,6 +492,7 @@ void CEngine::SettleQuickSamples()
     if (quickSamples <= 0)
         return;
     settledSample = now - 1;
+    processorTimeCheck.Break();
     const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
@@ -510,6 +511,9 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
                                                timePerUnit * kEstimateOutlier);
     const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge + expected);
     workCredit = std::min(workCredit + refill - spent, kWorkCredit);
+    workCredit =
+        std::min(workCredit + processorTimeCheck.Settled(*clock, spent, workCredit == kWorkCredit),
+                 kWorkCredit);
     unsettledTime = 0;
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;

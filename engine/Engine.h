@@ -14,6 +14,7 @@
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "HeldIds.h"
+#include "ProcessorTimeCheck.h"
 #include "RenderClock.h"
 #include "Ring.h"
 #include "ScriptStarts.h"
@@ -210,6 +211,8 @@ public:
     // Nanoseconds a priced unit of the voices' work takes, learnt from the
     // timed samples.
     double timePerUnit = 1.0;
+    // Gives back what the clock charged beyond the thread's processor time.
+    CProcessorTimeCheck processorTimeCheck;
     // Samples until the next timed one, and the generator of the gaps.
     uint32_t samplesUntilTimed = 2; // after the first sample has been settled
     uint32_t timingSeed = 0x9e3779b9u;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -60,6 +61,16 @@ int64_t CMachineClock::Now()
                                     nanosecondsPerTick);
 #endif
     return MonotonicNanoseconds();
+}
+
+int64_t CMachineClock::ThreadTime()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return static_cast<int64_t>(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+#endif
+    return -1;
 }
 
 CRenderClock* GetDefaultRenderClock()

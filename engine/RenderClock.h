@@ -21,6 +21,10 @@ public:
         const int64_t elapsed = Now() - start;
         return elapsed > 0 ? elapsed : 0;
     }
+    // The processor time the calling thread has run, in nanoseconds; -1
+    // where the clock cannot tell. Readings of Now() count the time the
+    // thread was preempted too; this does not, and costs more to read.
+    virtual int64_t ThreadTime() { return -1; }
 };
 
 // The machine's clock: where the processor has a constant time-stamp
@@ -32,6 +36,7 @@ class CMachineClock final : public CRenderClock
 public:
     CMachineClock();
     int64_t Now() override;
+    int64_t ThreadTime() override;
 
 private:
     double nanosecondsPerTick = 0.0; // 0: the monotonic clock itself

@@ -132,6 +132,12 @@ constexpr double kEstimateOutlier = 4.0;
 constexpr double kEstimateRise = 1.0 / 8.0;
 constexpr double kEstimateFall = 1.0 / 2.0;
 
+// Charged time after which the engine checks it against the thread's
+// processor time (ProcessorTimeCheck.h): a reading of that takes 0.1 to 2 us,
+// a few parts in a thousand of a millisecond, and a preempted sample, which
+// reads a millisecond or more, is given back at once.
+constexpr int64_t kProcessorTimeWindow = 1000 * 1000;
+
 // In debt, the heaviest voices stop until the rest fit this share of real
 // time: below the credit's share, so that the debt is paid back.
 constexpr int64_t kStopTargetPercent = 75;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "WorkBudget.h"
 #include "support/EngineHarness.h"
@@ -16,25 +19,37 @@ namespace
 
 // Time as the prices tell it, times `factor` (a slower or faster machine);
 // the reading `outlierAt` (counted from 1) lasts `outlier` instead, as when
-// the thread is preempted.
+// the thread is preempted. Where `processorFactor` is set, the thread's
+// processor time runs at that factor of the prices, on each thread apart.
 class CTestClock final : public CRenderClock
 {
 public:
-    explicit CTestClock(double clockFactor) : factor(clockFactor) {}
+    explicit CTestClock(double clockFactor, double ranFactor = 0.0)
+        : factor(clockFactor), processorFactor(ranFactor)
+    {
+    }
 
     int64_t Now() override { return 0; }
     int64_t Since(int64_t, int64_t priced) override
     {
+        threadTime += static_cast<int64_t>(static_cast<double>(priced) * processorFactor);
         if (++readings == outlierAt)
             return outlier;
         return static_cast<int64_t>(static_cast<double>(priced) * factor);
     }
+    int64_t ThreadTime() override { return processorFactor > 0.0 ? threadTime : -1; }
 
     double factor;
+    double processorFactor;
     int64_t readings = 0;
     int64_t outlierAt = -1;
     int64_t outlier = 0;
+
+private:
+    static thread_local int64_t threadTime;
 };
+
+thread_local int64_t CTestClock::threadTime = 0;
 
 // Sixty-four voices of three levels of two sequences: some 9,200 units a
 // sample, 44 % of the real time of a sample at 48 kHz, on the full walk.
@@ -65,6 +80,7 @@ struct MACHINE_CASE
 {
     const char* name;
     double factor;
+    double processorFactor; // 0: the clock cannot tell the thread's time
     bool stopsVoices;
 };
 
@@ -75,12 +91,13 @@ class MeasuredMachine : public testing::TestWithParam<MACHINE_CASE>
 // Work the prices put at 44 % of real time fits on a machine as fast as the
 // prices say, on one faster, and on one that takes 77 % of real time; on a
 // machine where it takes longer than real time the latest voices stop until
-// the rest fit.
+// the rest fit. What the clock reads beyond the thread's processor time is
+// the thread preempted, which stops nothing.
 TEST_P(MeasuredMachine, StopsVoicesOnlyWhenTheWorkTakesLongerThanRealTime)
 {
     const MACHINE_CASE& c = GetParam();
     CEngineHarness h(kTree);
-    CTestClock clock(c.factor);
+    CTestClock clock(c.factor, c.processorFactor);
     const PLAY play = PlayTrees(h, clock, 64, 4800);
     EXPECT_EQ(play.voicesLeft < 65, c.stopsVoices) << play.printed.substr(0, 400);
     EXPECT_TRUE(h.HasVoice(play.plain)) << "the lightest, oldest voice plays on";
@@ -92,14 +109,55 @@ TEST_P(MeasuredMachine, StopsVoicesOnlyWhenTheWorkTakesLongerThanRealTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clock, MeasuredMachine,
-                         testing::Values(MACHINE_CASE{"FourTimesFaster", 0.25, false},
-                                         MACHINE_CASE{"AsPriced", 1.0, false},
-                                         MACHINE_CASE{"SlowerByThreeQuarters", 1.75, false},
-                                         MACHINE_CASE{"TwoAndAHalfTimesSlower", 2.5, true},
-                                         MACHINE_CASE{"ThreeTimesSlower", 3.0, true}),
-                         [](const testing::TestParamInfo<MACHINE_CASE>& row)
-                         { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Clock, MeasuredMachine,
+    testing::Values(MACHINE_CASE{"FourTimesFaster", 0.25, 0.0, false},
+                    MACHINE_CASE{"AsPriced", 1.0, 0.0, false},
+                    MACHINE_CASE{"SlowerByThreeQuarters", 1.75, 0.0, false},
+                    MACHINE_CASE{"TwoAndAHalfTimesSlower", 2.5, 0.0, true},
+                    MACHINE_CASE{"ThreeTimesSlower", 3.0, 0.0, true},
+                    MACHINE_CASE{"PreemptedTwoThirdsOfTheTime", 3.0, 1.0, false},
+                    MACHINE_CASE{"PreemptedAndSlowerByThreeQuarters", 5.0, 1.75, false},
+                    MACHINE_CASE{"PreemptedAndThreeTimesSlower", 5.0, 3.0, true},
+                    MACHINE_CASE{"ThreeTimesSlowerAsTheThreadRuns", 3.0, 3.0, true}),
+    [](const testing::TestParamInfo<MACHINE_CASE>& row) { return row.param.name; });
+
+// A host may render from one thread and then another: a thread's processor
+// time tells nothing of the samples another rendered, so nothing is given
+// back for them. Here a sample takes 1.32 times its real time.
+TEST(ProcessorTime, OfOneThreadGivesNothingBackForAnothersSamples)
+{
+    CEngineHarness h(kTree);
+    CTestClock clock(3.0, 3.0);
+    h.engine.SetRenderClock(&clock);
+    h.Start("plain");
+    for (int i = 0; i < 64; ++i)
+        h.Start("top");
+    // Two threads take turns, 20 samples each, their processor times
+    // running alike.
+    std::mutex turnLock;
+    std::condition_variable turnTaken;
+    int turn = 0;
+    const auto takeTurns = [&](int first)
+    {
+        for (int block = first; block < 240; block += 2)
+        {
+            std::unique_lock<std::mutex> lock(turnLock);
+            turnTaken.wait(lock, [&] { return turn == block; });
+            h.Render(20);
+            ++turn;
+            turnTaken.notify_all();
+        }
+    };
+    const std::string printed = CEngineHarness::Quietly(
+        [&]
+        {
+            std::thread other(takeTurns, 1);
+            takeTurns(0);
+            other.join();
+        });
+    EXPECT_LT(h.engine.voices.size(), 65u) << printed.substr(0, 400);
+}
 
 struct OUTLIER_CASE
 {
