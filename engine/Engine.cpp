@@ -72,6 +72,11 @@ CEngine::CEngine(int initialSampleRate)
       leftovers(std::make_unique<CLeftoverWork>(*this, *disposal))
 {
     InitLookupTables();
+    // The stops' meter at the size of the largest walk, its pages touched
+    // now: growing it in the sample of the first stops took most of a
+    // millisecond.
+    meter.resize(static_cast<size_t>(kMaxQuickVoices) + 1);
+    meter.clear();
     // Noise items and random() draw from the C generator.
     std::srand(static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
 }
@@ -367,7 +372,11 @@ void CEngine::Reset()
     scriptStarts.Clear(release);
     messages.Clear();
     anyBoxShownInPanel = false;
+    // The counter starts again, and with it the samples it schedules.
     sampleCounter.store(0, std::memory_order_relaxed);
+    settledSample = -1;
+    timedSample = 1;
+    gateSample = 0;
     depthExceeded = false;
     beatsPerMinute = 120.0f;
     std::printf("Engine reset\n");
@@ -394,7 +403,10 @@ size_t CEngine::RenderQuickVoices(float& mix)
 
 bool CEngine::RenderSample(float& out)
 {
-    GoOnWithLeftovers();
+    // Leftover work and the samples timed at random pass the gate; the
+    // common sample only reads it.
+    const int64_t sample = sampleCounter.load(std::memory_order_relaxed);
+    const bool timed = sample >= gateSample && PassGate(sample);
     ProcessCommands();
     if (depthExceeded)
     {
@@ -409,7 +421,7 @@ bool CEngine::RenderSample(float& out)
     // then go in list order with nothing to count or time; the first one the
     // quick path declines hands the rest of the walk over.
     const size_t count = voices.size();
-    if (--samplesUntilTimed == 0 || count >= quickVoicesFree)
+    if (timed || count >= quickVoicesFree)
         return RenderTimedSample(out);
     // The walk of RenderQuickVoices, written out so that a voice that
     // declines leaves it at once: the mix stays in a register.
@@ -417,27 +429,35 @@ bool CEngine::RenderSample(float& out)
     CVoice* const* const list = voices.data();
     for (size_t done = 0; done < count; ++done)
     {
-        float sample;
-        if (!list[done]->RenderQuickly(&sample))
+        float voiceSample;
+        if (!list[done]->RenderQuickly(&voiceSample))
             return RenderVoicesSlowly(
                 done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
-        mix += sample;
+        mix += voiceSample;
     }
     return EndSample(mix, count != 0, out);
 }
 
-bool CEngine::RenderTimedSample(float& out)
+bool CEngine::PassGate(int64_t sample)
 {
-    if (samplesUntilTimed == 0)
+    if (anyLeftovers)
+        GoOnWithLeftovers();
+    const bool timed = sample >= timedSample;
+    if (timed)
     {
         // Uniform from 1 to twice the mean gap, from a generator of the
         // engine's own: nothing a script does tells which sample is timed.
         timingSeed ^= timingSeed << 13;
         timingSeed ^= timingSeed >> 17;
         timingSeed ^= timingSeed << 5;
-        samplesUntilTimed = 1 + timingSeed % (2 * kTimedSampleGap - 1);
+        timedSample = sample + 1 + timingSeed % (2 * kTimedSampleGap - 1);
     }
+    gateSample = anyLeftovers ? sample + 1 : timedSample;
+    return timed;
+}
 
+bool CEngine::RenderTimedSample(float& out)
+{
     // Voices past the estimate go the quick walk all the same wherever
     // nothing else holds it back, timed: the estimate follows, and the
     // credit takes what they really took.
@@ -657,28 +677,35 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
     const int64_t pricedAtStart = PricedSoFar();
     const size_t count = voices.size();
     meter.clear();
-    for (size_t k = 0; k < visited; ++k)
+    // The walk's order, from `first` round the list (no division a voice:
+    // thousands may be visited).
+    size_t index = first;
+    for (size_t k = 0; k < visited; ++k, ++index)
     {
-        const size_t index = (first + k) % count;
+        if (index == count)
+            index = 0;
         const CVoice* voice = voices[index];
         if (voice != nullptr)
             meter.emplace_back(k < done ? kPriceQuickVoiceSample : voice->context.sampleWork,
                                index);
     }
     // The heaviest first; among equals the latest started (the list is in
-    // start order), so the voices that played first play on.
-    std::sort(meter.begin(), meter.end(),
-              [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b)
-              { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    // start order), so the voices that played first play on. Only as many
+    // as may stop in this sample are put in order.
+    const auto heavier =
+        [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b)
+    { return a.first != b.first ? a.first > b.first : a.second > b.second; };
+    const auto stoppable =
+        meter.begin() + static_cast<std::ptrdiff_t>(std::min(meter.size(), kMaxStopsPerSample));
+    std::nth_element(meter.begin(), stoppable, meter.end(), heavier);
+    std::sort(meter.begin(), stoppable, heavier);
     // Thousands may go at once: past the first few, one line tells how many
     // more, as a line each would cost more than the voices did. The messages
     // are priced into the next sample (this one is settled).
     int32_t stopped = 0;
-    for (const auto& entry : meter)
+    for (auto entry = meter.begin(); entry != stoppable && voicesWork > target; ++entry)
     {
-        if (voicesWork <= target)
-            break;
-        CVoice*& voice = voices[entry.second];
+        CVoice*& voice = voices[entry->second];
         if (stopped < kStopMessagesPerSample)
         {
             sampleWorkLeft -= kPriceStop;
@@ -690,7 +717,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
         voice->Kill();
         DisposeVoice(voice);
         voice = nullptr;
-        voicesWork -= entry.first;
+        voicesWork -= entry->first;
     }
     if (stopped > kStopMessagesPerSample)
     {
@@ -737,7 +764,7 @@ CVoice* CEngine::StartVoice(const std::string& startText, int32_t voiceId, int32
         heldStart = HELD_START{header.name, std::move(header.parameters), voiceId, note,
                                velocity,    std::move(parameters)};
         startHeld = true;
-        anyLeftovers = true;
+        NoteLeftovers();
         return nullptr;
     }
     return CreateVoice(header.name, header.parameters, voiceId, note, velocity, parameters);
@@ -848,7 +875,7 @@ void CEngine::KillAllVoices()
 
 void CEngine::EndTreeOf(CVoice* voice)
 {
-    anyLeftovers = true;
+    NoteLeftovers();
     leftovers->AddKilledVoice(voice);
     ContinueLeftovers();
 }
@@ -950,8 +977,11 @@ bool CEngine::HasLeftoverWork() const
     return !leftovers->Idle() || startHeld;
 }
 
-void CEngine::GoOnWithLeftoversSlowly()
+void CEngine::GoOnWithLeftovers()
 {
+    // Most samples have none, and leave the share as the last sample with
+    // some left it.
+    leftoverWorkLeft = kLeftoverWorkPerSample;
     // Timed as the commands are: the held start runs a command's work.
     const CDenormalsOff denormalsOff;
     const int64_t start = clock->Now();
@@ -1007,13 +1037,13 @@ void CEngine::DetachBox(CBox* box)
 void CEngine::RetireBox(CBox* box)
 {
     DetachBox(box);
-    anyLeftovers = true;
+    NoteLeftovers();
     leftovers->AddRetired(box);
 }
 
 void CEngine::HandOverModel()
 {
-    anyLeftovers = true;
+    NoteLeftovers();
     leftovers->Drop();
     startHeld = false;
     heldStart = HELD_START();
@@ -1056,7 +1086,7 @@ void CEngine::SwapPendingBox(CBox* oldBox)
     // after it, are leftover work, done now within this sample's share.
     oldBox->successor = newBox;
     DetachBox(oldBox);
-    anyLeftovers = true;
+    NoteLeftovers();
     leftovers->AddRelink(oldBox, newBox);
     ContinueLeftovers();
 }

@@ -213,8 +213,11 @@ public:
     double timePerUnit = 1.0;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
-    // Samples until the next timed one, and the generator of the gaps.
-    uint32_t samplesUntilTimed = 2; // after the first sample has been settled
+    // The sample from which RenderSample passes its gate (PassGate): the
+    // next timed one, or the next while there is leftover work.
+    int64_t gateSample = 1;
+    // The next quick sample timed at random, and the generator of the gaps.
+    int64_t timedSample = 1; // after the first sample has been settled
     uint32_t timingSeed = 0x9e3779b9u;
     CVoice* firstWaitingVoice = nullptr; // where the next walk begins; null: the first voice
     int32_t instanceRecords = 0;         // box and sequence instance records of all voices
@@ -259,9 +262,9 @@ private:
     bool RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out);
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
-    // One in about kTimedSampleGap samples, at random, and every sample
-    // whose voices are past quickVoicesFree: the quick walk is timed, and
-    // quickVoiceTime learnt from it.
+    // One in about kTimedSampleGap samples, at random (PassGate), and every
+    // sample whose voices are past quickVoicesFree: the quick walk is timed,
+    // and quickVoiceTime learnt from it.
     bool RenderTimedSample(float& out);
     // The quick walk from the first voice: answers how many voices it
     // rendered before one declined (all of them: the list's size).
@@ -306,19 +309,20 @@ private:
                         int32_t voiceId, int32_t note, float velocity,
                         const std::vector<float>& parameters);
     void ResumeHeldStart();
-    // At the start of every sample: this sample's share of the leftover
-    // work, the held start once nothing is left, and memory freed from time
-    // the voices leave over. Inline: most samples have none, and leave the
-    // share as the last sample with some left it.
-    void GoOnWithLeftovers()
+    // What a sample does before its commands when it is `sample` >=
+    // gateSample: this sample's share of the leftover work, and the timing
+    // of the quick samples; answers whether this sample is timed. The
+    // common sample only reads gateSample.
+    bool PassGate(int64_t sample);
+    // Work was left to later samples: each passes the gate until it is done.
+    void NoteLeftovers()
     {
-        if (anyLeftovers)
-        {
-            leftoverWorkLeft = kLeftoverWorkPerSample;
-            GoOnWithLeftoversSlowly();
-        }
+        anyLeftovers = true;
+        gateSample = 0;
     }
-    void GoOnWithLeftoversSlowly();
+    // This sample's share of the leftover work, the held start once nothing
+    // is left, and memory freed from time the voices leave over.
+    void GoOnWithLeftovers();
     // The leftover work within this sample's share, or all of it.
     void ContinueLeftovers();
     void FinishLeftovers();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Limits that keep any script from freezing the host or exhausting its
@@ -69,6 +70,12 @@ constexpr int32_t kPriceStop = kPricePrint + 100 * kPricePrintedCharacter;
 // Voices stopped by the sustained bound in one sample that get a message of
 // their own; the rest share one line.
 constexpr int32_t kStopMessagesPerSample = 16;
+
+// Voices the sustained bound stops in one sample at most; while the debt
+// lasts, the next samples stop more. A quiet stop takes about 0.6 us with
+// its share of putting the voices in order, so 256 keep the sample near
+// 1 ms: 19,270 quick voices stopped at once took 14.6 ms.
+constexpr size_t kMaxStopsPerSample = 1024;
 
 // One voice visited by a command that finds a voice or walks them all: 8 ns a
 // voice in a release by id among 30,000 voices.

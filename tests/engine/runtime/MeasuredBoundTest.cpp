@@ -248,6 +248,23 @@ TEST(QuickWalk, LearnsWhatAVoiceTakesFromTheTimedSamples)
     }
 }
 
+// A reset starts the sample counter again, and the timed samples with it.
+TEST(QuickWalk, GoesOnLearningAfterAReset)
+{
+    CEngineHarness h("b = { @loop sqr(100) }");
+    CTestClock clock(1.0);
+    h.engine.SetRenderClock(&clock);
+    h.Start("b");
+    h.Render(5 * 48000);
+    CEngineHarness::Quietly([&] { h.Command(CMD_RESET); });
+    h.CompileOk("b = { @loop sqr(100) }");
+    clock.factor = 3.0;
+    for (int i = 0; i < 32; ++i)
+        h.Start("b");
+    h.Render(48000);
+    EXPECT_NEAR(h.engine.quickVoiceTime, 3.0 * kPriceQuickVoiceSample, 1.0);
+}
+
 // The quick samples count nothing as they go: they are settled later, with
 // the voices they had, not those a start adds after a long quiet stretch.
 TEST(QuickWalk, SamplesAreSettledWithTheVoicesTheyHad)
