@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -297,6 +298,34 @@ TEST(QuickWalk, VoicesPastRealTimeStopOnASlowMachine)
     // than half of them are left.
     EXPECT_LE(h.engine.voices.size(), 261u);
     EXPECT_GE(h.engine.voices.size(), 130u);
+}
+
+// Thousands of voices past real time stop over a few samples, a bounded
+// number in each, so that no sample spends milliseconds on stops.
+TEST(QuickWalk, ThousandsOfVoicesStopOverSeveralSamples)
+{
+    CEngineHarness h("b = { @loop sqr(100) }");
+    CTestClock clock(3.0);
+    h.engine.SetRenderClock(&clock);
+    for (int i = 0; i < 6000; ++i)
+        h.engine.StartVoice("b", 16384 + i, 60, 1.0f, {});
+    size_t mostInOneSample = 0;
+    size_t samplesWithStops = 0;
+    CEngineHarness::Quietly(
+        [&]
+        {
+            for (int i = 0; i < 4800; ++i)
+            {
+                const size_t before = h.engine.voices.size();
+                h.Render(1);
+                const size_t stopped = before - h.engine.voices.size();
+                mostInOneSample = std::max(mostInOneSample, stopped);
+                samplesWithStops += stopped != 0 ? 1 : 0;
+            }
+        });
+    EXPECT_EQ(mostInOneSample, kMaxStopsPerSample);
+    EXPECT_GE(samplesWithStops, 6000 / kMaxStopsPerSample);
+    EXPECT_LE(h.engine.voices.size(), 261u);
 }
 
 // Denormal floats are flushed by the engine itself, whoever drives it: they
