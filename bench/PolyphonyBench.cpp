@@ -2,12 +2,13 @@
 // can render at all: for each shape, on one core,
 //   bound_on   the most voices that play 10 s with none stopped, the engine
 //              reading the machine's clock;
-//   bound_off  the most voices the engine renders in real time (one second
-//              of audio in at most one second of the thread's processor
-//              time) with the bound off;
+//   bound_off  the most voices the engine renders in real time with the
+//              bound off: each second of the same 10 s in at most one second
+//              of the thread's processor time (a song may be heavier in one
+//              part than in another);
 //   ratio      bound_on / bound_off; the bound is right when it is at least
 //              0.8: voices stop only once the core is really busy.
-// Each shape takes a few minutes; pin the run to an idle core and send the
+// Each shape takes several minutes; pin the run to an idle core and send the
 // prints to a file:
 //   taskset -c 3 brambold_bench --benchmark_filter=Polyphony > /tmp/printed.txt
 
@@ -88,9 +89,13 @@ bool RendersInRealTime(const SHAPE& shape, int voices)
 {
     CStoppedClock stopped;
     auto engine = Play(shape, voices, &stopped);
-    Render(*engine, kRate / 10); // the starts' burst, and warm caches
+    for (int second = 0; second < 10; ++second)
+    {
+        if (Render(*engine, kRate) > 1.0)
+            return false;
+    }
     // The engine's record limit may refuse some: they do not count.
-    return Render(*engine, kRate) <= 1.0 && engine->voices.size() == static_cast<size_t>(voices);
+    return engine->voices.size() == static_cast<size_t>(voices);
 }
 
 bool PlaysTenSecondsWhole(const SHAPE& shape, int voices)
