@@ -82,6 +82,15 @@ double COverloadWatch::ThreadSeconds()
 
 void COverloadWatch::Calibrate()
 {
+    TimeReference();
+    std::fprintf(stderr,
+                 "brambold_fuzz: reference compile and render %.1f and %.1f times the optimised "
+                 "build\n",
+                 compileSlowdown, renderSlowdown);
+}
+
+void COverloadWatch::TimeReference()
+{
     const std::string song = ReadReferenceScript();
     double compile = 1e30;
     double render = 1e30;
@@ -98,10 +107,21 @@ void COverloadWatch::Calibrate()
     }
     compileSlowdown = compile / kOptimisedCompileSeconds;
     renderSlowdown = render / kOptimisedRenderSeconds;
+}
+
+bool COverloadWatch::SlowerThanTimed(double seconds, double bound, bool render)
+{
+    if (seconds / (render ? renderSlowdown : compileSlowdown) <= bound)
+        return false;
+    // The machine may have slowed since the reference was timed (other
+    // processes' load slows this one's caches and memory too): timed again,
+    // the work is judged at the machine's speed now.
+    TimeReference();
     std::fprintf(stderr,
-                 "brambold_fuzz: reference compile %.3f ms, render %.3f ms: %.1f and %.1f times "
+                 "brambold_fuzz: reference timed again: compile and render %.1f and %.1f times "
                  "the optimised build\n",
-                 compile * 1e3, render * 1e3, compileSlowdown, renderSlowdown);
+                 compileSlowdown, renderSlowdown);
+    return seconds / (render ? renderSlowdown : compileSlowdown) > bound;
 }
 
 void COverloadWatch::AddRender(double seconds, int32_t samples, double realTime)
@@ -111,9 +131,9 @@ void COverloadWatch::AddRender(double seconds, int32_t samples, double realTime)
     windowRealTime += realTime;
     if (windowSamples < kWindowSamples)
         return;
-    const double optimised = windowSeconds / renderSlowdown;
-    if (optimised > kRenderMargin * windowRealTime)
+    if (SlowerThanTimed(windowSeconds, kRenderMargin * windowRealTime, true))
     {
+        const double optimised = windowSeconds / renderSlowdown;
         std::fprintf(stderr,
                      "brambold_fuzz: sustained overload: %d samples took %.1f ms of CPU here, "
                      "%.1f times their real time in the optimised build (limit %.0f)\n",
@@ -125,11 +145,11 @@ void COverloadWatch::AddRender(double seconds, int32_t samples, double realTime)
     windowRealTime = 0.0;
 }
 
-void COverloadWatch::CheckCompiles(double seconds, int32_t compiles) const
+void COverloadWatch::CheckCompiles(double seconds, int32_t compiles)
 {
-    const double optimised = seconds / compileSlowdown;
-    if (optimised > kCompileBoundSeconds * compiles)
+    if (SlowerThanTimed(seconds, kCompileBoundSeconds * compiles, false))
     {
+        const double optimised = seconds / compileSlowdown;
         std::fprintf(stderr,
                      "brambold_fuzz: compile over the bound: %d compile(s) took %.1f ms of CPU "
                      "here, about %.0f ms in the optimised build (bound %.0f ms each)\n",
