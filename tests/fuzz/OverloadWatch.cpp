@@ -31,11 +31,14 @@ constexpr int kCalibrationRounds = 5;
 constexpr double kOptimisedCompileSeconds = 0.43e-3;
 constexpr double kOptimisedRenderSeconds = 0.56e-3;
 
-// Rendering is judged by the engine's own yardstick: every stretch of 480
-// samples must take less than their real time at the host's rate, as the
-// engine counts it (no less than at 8 kHz, a rate of 1 Hz gives no more
-// time) and the fuzz target passes it (no more than at 192 kHz).
-constexpr int32_t kWindowSamples = 480;
+// Rendering is judged by the engine's own yardstick: every stretch of 10 ms
+// of real time at the host's rate, as the engine counts it (no less than at
+// 8 kHz, a rate of 1 Hz gives no more time) and the fuzz target passes it
+// (no more than at 192 kHz), must take less than that real time. A stretch
+// of real time, not of samples: the engine may spend its 10 ms of credit in
+// one burst, which 480 samples at 192 kHz (2.5 ms) would take for four times
+// their real time.
+constexpr double kWindowRealTime = 0.01;
 // A compile may hold the host's audio thread this long. It is held to the
 // bound itself, with no margin: the texts here are at most 64 KB, and the
 // bound holds for texts sixteen times as long.
@@ -129,7 +132,7 @@ void COverloadWatch::AddRender(double seconds, int32_t samples, double realTime)
     windowSeconds += seconds;
     windowSamples += samples;
     windowRealTime += realTime;
-    if (windowSamples < kWindowSamples)
+    if (windowRealTime < kWindowRealTime)
         return;
     if (SlowerThanTimed(windowSeconds, kRenderMargin * windowRealTime, true))
     {

@@ -17,7 +17,7 @@ public:
 
     // Rendering that ran no compile: CPU seconds for that many samples, whose
     // real time, at the host's rate as the engine counts it, is realTime
-    // seconds. Every window of kWindowSamples or more is checked as it
+    // seconds. Every window of kWindowRealTime or more is checked as it
     // closes.
     void AddRender(double seconds, int32_t samples, double realTime);
     // A sample in which compiles ran: their CPU seconds, the sample's
