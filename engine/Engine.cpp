@@ -403,17 +403,12 @@ size_t CEngine::RenderQuickVoices(float& mix)
 
 bool CEngine::RenderSample(float& out)
 {
-    // Leftover work and the samples timed at random pass the gate; the
-    // common sample only reads it.
+    // Leftover work, a depth limit reached and the samples timed at random
+    // pass the gate; the common sample only reads it.
     const int64_t sample = sampleCounter.load(std::memory_order_relaxed);
-    const bool timed = sample >= gateSample && PassGate(sample);
+    if (sample >= gateSample)
+        return RenderGatedSample(sample, out);
     ProcessCommands();
-    if (depthExceeded)
-    {
-        out = 0.0f;
-        SettleSample(0, 0);
-        return false;
-    }
 
     // The common sample: nothing spent yet, no voice waits from the last one,
     // the credit is out of debt and the voices fit the credit's share of a
@@ -421,7 +416,7 @@ bool CEngine::RenderSample(float& out)
     // then go in list order with nothing to count or time; the first one the
     // quick path declines hands the rest of the walk over.
     const size_t count = voices.size();
-    if (timed || count >= quickVoicesFree)
+    if (count >= quickVoicesFree)
         return RenderTimedSample(out);
     // The walk of RenderQuickVoices, written out so that a voice that
     // declines leaves it at once: the mix stays in a register.
@@ -438,12 +433,11 @@ bool CEngine::RenderSample(float& out)
     return EndSample(mix, count != 0, out);
 }
 
-bool CEngine::PassGate(int64_t sample)
+bool CEngine::RenderGatedSample(int64_t sample, float& out)
 {
     if (anyLeftovers)
         GoOnWithLeftovers();
-    const bool timed = sample >= timedSample;
-    if (timed)
+    if (sample >= timedSample)
     {
         // Uniform from 1 to twice the mean gap, from a generator of the
         // engine's own: nothing a script does tells which sample is timed.
@@ -452,8 +446,20 @@ bool CEngine::PassGate(int64_t sample)
         timingSeed ^= timingSeed << 5;
         timedSample = sample + 1 + timingSeed % (2 * kTimedSampleGap - 1);
     }
-    gateSample = anyLeftovers ? sample + 1 : timedSample;
-    return timed;
+    ProcessCommands();
+    // After the commands, which may leave work, clear the depth limit or
+    // reset the counter. A silent sample does not count.
+    if (depthExceeded)
+        gateSample = 0;
+    else
+        gateSample = anyLeftovers ? sampleCounter.load(std::memory_order_relaxed) + 1 : timedSample;
+    if (depthExceeded)
+    {
+        out = 0.0f;
+        SettleSample(0, 0);
+        return false;
+    }
+    return RenderTimedSample(out);
 }
 
 bool CEngine::RenderTimedSample(float& out)
@@ -736,6 +742,8 @@ void CEngine::ReportDepthExceeded()
         return;
     std::printf("WARNING: Max depth reached\n");
     depthExceeded = true;
+    // Until a compile or a reset, every sample is silent: it passes the gate.
+    gateSample = 0;
 }
 
 // --- Voices ---

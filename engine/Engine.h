@@ -213,8 +213,9 @@ public:
     double timePerUnit = 1.0;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
-    // The sample from which RenderSample passes its gate (PassGate): the
-    // next timed one, or the next while there is leftover work.
+    // The sample from which RenderSample passes its gate
+    // (RenderGatedSample): the next timed one, or the next while there is
+    // leftover work or the depth limit holds.
     int64_t gateSample = 1;
     // The next quick sample timed at random, and the generator of the gaps.
     int64_t timedSample = 1; // after the first sample has been settled
@@ -262,9 +263,9 @@ private:
     bool RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out);
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
-    // One in about kTimedSampleGap samples, at random (PassGate), and every
-    // sample whose voices are past quickVoicesFree: the quick walk is timed,
-    // and quickVoiceTime learnt from it.
+    // The gated samples (one in about kTimedSampleGap at random among them)
+    // and every sample whose voices are past quickVoicesFree: the quick walk
+    // is timed, and quickVoiceTime learnt from it.
     bool RenderTimedSample(float& out);
     // The quick walk from the first voice: answers how many voices it
     // rendered before one declined (all of them: the list's size).
@@ -309,11 +310,10 @@ private:
                         int32_t voiceId, int32_t note, float velocity,
                         const std::vector<float>& parameters);
     void ResumeHeldStart();
-    // What a sample does before its commands when it is `sample` >=
-    // gateSample: this sample's share of the leftover work, and the timing
-    // of the quick samples; answers whether this sample is timed. The
-    // common sample only reads gateSample.
-    bool PassGate(int64_t sample);
+    // A sample at or past gateSample: this sample's share of the leftover
+    // work, the next sample timed at random, the commands, then a silent
+    // sample while the depth limit holds, or a timed one.
+    bool RenderGatedSample(int64_t sample, float& out);
     // Work was left to later samples: each passes the gate until it is done.
     void NoteLeftovers()
     {
