@@ -438,14 +438,7 @@ bool CEngine::RenderGatedSample(int64_t sample, float& out)
     if (anyLeftovers)
         GoOnWithLeftovers();
     if (sample >= timedSample)
-    {
-        // Uniform from 1 to twice the mean gap, from a generator of the
-        // engine's own: nothing a script does tells which sample is timed.
-        timingSeed ^= timingSeed << 13;
-        timingSeed ^= timingSeed >> 17;
-        timingSeed ^= timingSeed << 5;
-        timedSample = sample + 1 + timingSeed % (2 * kTimedSampleGap - 1);
-    }
+        ScheduleTimedSample(sample);
     ProcessCommands();
     // After the commands, which may leave work, clear the depth limit or
     // reset the counter. A silent sample does not count.
@@ -460,6 +453,22 @@ bool CEngine::RenderGatedSample(int64_t sample, float& out)
         return false;
     }
     return RenderTimedSample(out);
+}
+
+bool CEngine::QuickVoicesLight() const
+{
+    return voices.size() * static_cast<size_t>(kEstimateOutlier) < quickVoicesFree;
+}
+
+void CEngine::ScheduleTimedSample(int64_t sample)
+{
+    // Uniform from 1 to twice the mean gap, from a generator of the engine's
+    // own: nothing a script does tells which sample is timed.
+    timingSeed ^= timingSeed << 13;
+    timingSeed ^= timingSeed >> 17;
+    timingSeed ^= timingSeed << 5;
+    const uint32_t gap = QuickVoicesLight() ? kLightTimedSampleGap : kTimedSampleGap;
+    timedSample = sample + 1 + timingSeed % (2 * gap - 1);
 }
 
 bool CEngine::RenderTimedSample(float& out)
@@ -586,13 +595,16 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     // time is learnt as it runs.
     const CDenormalsOff denormalsOff;
     // Every sample that comes this way is timed whole: a script cannot keep
-    // its work to samples that are not.
-    const int64_t start = clock->Now();
+    // its work to samples that are not. A timed quick walk that rendered
+    // every voice leaves nothing to time (a reading costs some tens of
+    // nanoseconds on a virtual machine).
+    const size_t count = voices.size();
+    const bool walks = done < count;
+    const int64_t start = walks ? clock->Now() : 0;
     const int64_t pricedAtStart = PricedSoFar();
 
     // The voices that waited in the last sample go first; without waiting
     // the walk is in list order.
-    const size_t count = voices.size();
     size_t first = 0;
     if (firstWaitingVoice != nullptr)
     {
@@ -654,7 +666,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     const int64_t walkWork = static_cast<int64_t>(workAtStart - workLeft);
     const int64_t voicesWork = walkWork + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
     const int64_t voicesTime =
-        quickTime + clock->Since(start, walkWork + PricedSoFar() - pricedAtStart);
+        quickTime + (walks ? clock->Since(start, walkWork + PricedSoFar() - pricedAtStart) : 0);
     if (voicesWork > 0)
         timePerUnit =
             Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
@@ -818,6 +830,13 @@ CVoice* CEngine::CreateVoice(const std::string& name,
         return nullptr;
     }
     voices.push_back(voice.get());
+    // Heavy now: the next timed sample comes within the short gap.
+    const int64_t now = sampleCounter.load(std::memory_order_relaxed);
+    if (timedSample > now + 2 * kTimedSampleGap && !QuickVoicesLight())
+    {
+        ScheduleTimedSample(now);
+        gateSample = std::min(gateSample, timedSample);
+    }
     return voice.release();
 }
 

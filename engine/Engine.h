@@ -314,6 +314,10 @@ private:
     // work, the next sample timed at random, the commands, then a silent
     // sample while the depth limit holds, or a timed one.
     bool RenderGatedSample(int64_t sample, float& out);
+    // The next quick sample timed at random after `sample`, sooner while the
+    // quick voices are not light (WorkBudget.h, kLightTimedSampleGap).
+    void ScheduleTimedSample(int64_t sample);
+    bool QuickVoicesLight() const;
     // Work was left to later samples: each passes the gate until it is done.
     void NoteLeftovers()
     {

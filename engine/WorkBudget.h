@@ -131,6 +131,13 @@ constexpr int64_t kMaxSampleCharge = 2 * 1000 * 1000;
 // enough that the timing costs the quick walk nothing to speak of.
 constexpr uint32_t kTimedSampleGap = 256;
 
+// The gap while the quick voices are light: fewer than a quarter of those the
+// estimate lets through, so that even an estimate kEstimateOutlier times too
+// low keeps them within real time. A timed sample costs some hundred
+// nanoseconds, which one in 256 made 6 % of one voice's walk; a start that
+// makes them heavy brings the next timed sample within kTimedSampleGap.
+constexpr uint32_t kLightTimedSampleGap = 8192;
+
 // What the engine learns of this machine from the timed samples (the time of
 // a quick voice, of a priced unit): a reading counts for at most this many
 // times the estimate, and moves it up an eighth of the way, so that one

@@ -230,15 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RATE_CASE{"HostRateOfTwoMegahertz", 2000000, 48000, 1302, true}),
     [](const testing::TestParamInfo<RATE_CASE>& row) { return row.param.name; });
 
-// The quick walk's share follows what a quick voice takes on the clock.
+// The quick walk's share follows what a quick voice takes on the clock,
+// where the voices are enough to matter: more than a quarter of those the
+// estimate lets through (fewer are timed rarely, and fit whatever the
+// estimate).
 TEST(QuickWalk, LearnsWhatAVoiceTakesFromTheTimedSamples)
 {
-    for (const double factor : {0.25, 1.0, 3.0})
+    for (const auto& [factor, voices] : {std::pair{0.25, 1000}, {1.0, 220}, {3.0, 220}})
     {
         CEngineHarness h("b = { @loop sqr(100) }");
         CTestClock clock(factor);
         h.engine.SetRenderClock(&clock);
-        for (int i = 0; i < 32; ++i)
+        for (int i = 0; i < voices; ++i)
             h.Start("b");
         h.Render(48000);
         const double perVoice = kPriceQuickVoiceSample * factor;
@@ -260,7 +263,7 @@ TEST(QuickWalk, GoesOnLearningAfterAReset)
     CEngineHarness::Quietly([&] { h.Command(CMD_RESET); });
     h.CompileOk("b = { @loop sqr(100) }");
     clock.factor = 3.0;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 220; ++i)
         h.Start("b");
     h.Render(48000);
     EXPECT_NEAR(h.engine.quickVoiceTime, 3.0 * kPriceQuickVoiceSample, 1.0);
