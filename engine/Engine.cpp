@@ -66,12 +66,12 @@ CEngine* CreateEngine(int sampleRate)
 
 CEngine::CEngine(int initialSampleRate)
     : CNumericVariablesOwner(OWNER_ENGINE), CNumericVariablesState(this, this),
-      sampleRate(initialSampleRate), realTimeRate(initialSampleRate),
-      voiceDescription(new CVoiceDescription(this)), groups(new CGroupRegistry()),
-      disposal(std::make_unique<CDisposal>()),
+      sampleRate(initialSampleRate), voiceDescription(new CVoiceDescription(this)),
+      groups(new CGroupRegistry()), disposal(std::make_unique<CDisposal>()),
       leftovers(std::make_unique<CLeftoverWork>(*this, *disposal))
 {
     InitLookupTables();
+    SetRealTimeRate(initialSampleRate);
     // The stops' meter at the size of the largest walk, its pages touched
     // now: growing it in the sample of the first stops took most of a
     // millisecond.
@@ -110,13 +110,14 @@ int64_t CEngine::GetSamplesPerBeat() const
     return TruncToInt64((60.0f / beatsPerMinute) * static_cast<float>(sampleRate));
 }
 
-int64_t CEngine::GetSampleRealTime() const
+void CEngine::SetRealTimeRate(int rate)
 {
-    const int64_t rate =
-        realTimeRate > 0
-            ? std::min(std::max<int64_t>(realTimeRate, kLowestRealTimeRate), kHighestRealTimeRate)
-            : kDefaultRealTimeRate;
-    return kUnitsPerSecond / rate;
+    const int64_t clamped =
+        rate > 0 ? std::min(std::max<int64_t>(rate, kLowestRealTimeRate), kHighestRealTimeRate)
+                 : kDefaultRealTimeRate;
+    sampleRealTime = kUnitsPerSecond / clamped;
+    sampleRefill = sampleRealTime * kRealTimePercent / 100;
+    SetQuickVoicesAtEstimate();
 }
 
 double CEngine::GetPeriod(float frequency) const
@@ -503,9 +504,17 @@ double Follow(double estimate, double reading)
 
 void CEngine::LearnQuickVoiceTime(int64_t time, size_t voiceCount)
 {
-    if (voiceCount != 0)
-        quickVoiceTime =
-            Follow(quickVoiceTime, static_cast<double>(time) / static_cast<double>(voiceCount));
+    if (voiceCount == 0)
+        return;
+    quickVoiceTime =
+        Follow(quickVoiceTime, static_cast<double>(time) / static_cast<double>(voiceCount));
+    SetQuickVoicesAtEstimate();
+}
+
+void CEngine::SetQuickVoicesAtEstimate()
+{
+    quickVoicesAtEstimate = static_cast<size_t>(std::min(
+        static_cast<double>(sampleRefill) / quickVoiceTime, static_cast<double>(kMaxQuickVoices)));
 }
 
 inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
@@ -528,24 +537,22 @@ void CEngine::SettleQuickSamples()
         return;
     settledSample = now - 1;
     processorTimeCheck.Break();
-    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
-    workCredit = std::min(workCredit + quickSamples * (refill - quickTime), kWorkCredit);
+    workCredit = std::min(workCredit + quickSamples * (sampleRefill - quickTime), kWorkCredit);
 }
 
 bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
 {
     SettleQuickSamples();
     settledSample = sampleCounter.load(std::memory_order_relaxed);
-    const int64_t refill = GetSampleRealTime() * kRealTimePercent / 100;
     // What the sample's priced work takes here, a few times over, and a
     // margin: more is the thread preempted or a compile.
     const int64_t priced = PricedSoFar() + voicesWork;
     const auto expected = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(priced, 0)) *
                                                timePerUnit * kEstimateOutlier);
     const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge + expected);
-    workCredit = std::min(workCredit + refill - spent, kWorkCredit);
+    workCredit = std::min(workCredit + sampleRefill - spent, kWorkCredit);
     workCredit =
         std::min(workCredit + processorTimeCheck.Settled(*clock, spent, workCredit == kWorkCredit),
                  kWorkCredit);
@@ -555,10 +562,7 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
     leftoverWorkDone = 0;
     const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
     quickWalkOpen = free;
-    quickVoicesFree =
-        free ? static_cast<size_t>(std::min(static_cast<double>(refill) / quickVoiceTime,
-                                            static_cast<double>(kMaxQuickVoices)))
-             : 0;
+    quickVoicesFree = free ? quickVoicesAtEstimate : 0;
     return workCredit < 0;
 }
 
@@ -598,13 +602,35 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     // its work to samples that are not. A timed quick walk that rendered
     // every voice leaves nothing to time (a reading costs some tens of
     // nanoseconds on a virtual machine).
-    const size_t count = voices.size();
-    const bool walks = done < count;
+    const bool walks = done < voices.size();
     const int64_t start = walks ? clock->Now() : 0;
     const int64_t pricedAtStart = PricedSoFar();
+    SLOW_WALK walk{};
+    walk.mix = mix;
+    walk.anySounded = done != 0;
+    WalkVoices(done, walk);
+    // The commands' work stays in sampleWorkLeft for the settling.
+    const int64_t voicesWork = walk.work + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
+    const int64_t voicesTime =
+        quickTime + (walks ? clock->Since(start, walk.work + PricedSoFar() - pricedAtStart) : 0);
+    if (voicesWork > 0)
+        timePerUnit =
+            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
+    if (SettleSample(voicesTime, voicesWork))
+    {
+        StopHeaviestVoices(walk.first, done, walk.visited, voicesWork);
+        walk.anyRemoved = true;
+    }
+    if (walk.anyRemoved)
+        voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
+    return EndSample(walk.mix, walk.anySounded, out);
+}
 
+void CEngine::WalkVoices(size_t done, SLOW_WALK& walk)
+{
     // The voices that waited in the last sample go first; without waiting
     // the walk is in list order.
+    const size_t count = voices.size();
     size_t first = 0;
     if (firstWaitingVoice != nullptr)
     {
@@ -618,7 +644,8 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     const int32_t workAtStart =
         sampleWorkLeft - static_cast<int32_t>(done) * kPriceQuickVoiceSample;
     int32_t workLeft = workAtStart;
-    bool anySounded = done != 0;
+    float mix = walk.mix;
+    bool anySounded = walk.anySounded;
     bool anyRemoved = false;
     size_t index = first + done;
     size_t n = done;
@@ -662,22 +689,12 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
         }
         workLeft -= work;
     }
-    // The commands' work stays in sampleWorkLeft for the settling.
-    const int64_t walkWork = static_cast<int64_t>(workAtStart - workLeft);
-    const int64_t voicesWork = walkWork + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
-    const int64_t voicesTime =
-        quickTime + (walks ? clock->Since(start, walkWork + PricedSoFar() - pricedAtStart) : 0);
-    if (voicesWork > 0)
-        timePerUnit =
-            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
-    if (SettleSample(voicesTime, voicesWork))
-    {
-        StopHeaviestVoices(first, done, n, voicesWork);
-        anyRemoved = true;
-    }
-    if (anyRemoved)
-        voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
-    return EndSample(mix, anySounded, out);
+    walk.first = first;
+    walk.visited = n;
+    walk.work = static_cast<int64_t>(workAtStart - workLeft);
+    walk.mix = mix;
+    walk.anySounded = anySounded;
+    walk.anyRemoved = anyRemoved;
 }
 
 void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)

@@ -72,13 +72,13 @@ public:
     void SetSampleRate(int rate)
     {
         sampleRate = rate;
-        realTimeRate = rate;
+        SetRealTimeRate(rate);
     }
     void SetBeatsPerMinute(float bpm) { beatsPerMinute = bpm; }
     int64_t GetSamplesPerBeat() const;
     // Nanoseconds of one sample's real time, at the host's rate however the
     // script set the engine's.
-    int64_t GetSampleRealTime() const;
+    int64_t GetSampleRealTime() const { return sampleRealTime; }
     // Where the engine reads the time its work takes (the default clock
     // unless set); the clock must outlive the engine.
     void SetRenderClock(CRenderClock* renderClock) { clock = renderClock; }
@@ -180,7 +180,10 @@ public:
     std::atomic<int64_t> drains{0};
     CRing<ENGINE_MESSAGE, kMessageRingSize, CNoLock> messages;
     int32_t sampleRate;
-    int32_t realTimeRate; // the host's rate, which a script cannot change
+    // A sample's real time at the host's rate, which a script cannot change,
+    // and the share of it that refills the credit (kRealTimePercent).
+    int64_t sampleRealTime = 0;
+    int64_t sampleRefill = 0;
     float beatsPerMinute = 120.0f;
     std::atomic<int64_t> sampleCounter{0}; // read by pushes from any thread
     bool depthExceeded = false;
@@ -208,6 +211,9 @@ public:
     // Nanoseconds one voice takes on the quick walk, learnt from the timed
     // quick samples.
     double quickVoiceTime = kPriceQuickVoiceSample;
+    // The voices whose time at that estimate fits the refill: what
+    // quickVoicesFree opens to, kept with the estimate.
+    size_t quickVoicesAtEstimate = 0;
     // Nanoseconds a priced unit of the voices' work takes, learnt from the
     // timed samples.
     double timePerUnit = 1.0;
@@ -261,6 +267,21 @@ private:
     // path declines, the budget running out. The quick walk took
     // `quickTime`.
     bool RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, float& out);
+    // What the walk of RenderVoicesSlowly did: it visited the voices from
+    // `first` (round the list) up to the `visited`th, which spent `work`
+    // units.
+    struct SLOW_WALK
+    {
+        size_t first;
+        size_t visited;
+        int64_t work;
+        float mix;
+        bool anySounded;
+        bool anyRemoved;
+    };
+    // The walk itself, apart from its timing: the loop keeps its values in
+    // registers.
+    void WalkVoices(size_t done, SLOW_WALK& walk);
     // The mix out.
     bool EndSample(float mix, bool anySounded, float& out);
     // The gated samples (one in about kTimedSampleGap at random among them)
@@ -271,6 +292,8 @@ private:
     // rendered before one declined (all of them: the list's size).
     size_t RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
+    void SetQuickVoicesAtEstimate();
+    void SetRealTimeRate(int rate);
     // Settles the quick samples since the last settled one, before the voices
     // change.
     void SettleQuickSamples();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "WorkBudget.h"
+
 class CRenderClock;
 
 // The clock reads wall time, which also runs while the thread is preempted;
@@ -21,12 +23,24 @@ public:
     // time is read once per kProcessorTimeWindow charged at most, and a
     // window opens only when the credit is short, as only then can a refund
     // matter.
-    int64_t Settled(CRenderClock& clock, int64_t charged, bool full);
+    int64_t Settled(CRenderClock& clock, int64_t charged, bool full)
+    {
+        if (open && thread != std::this_thread::get_id())
+            open = false;
+        // One reading in a window of charged time, whatever the samples.
+        windowCharge += charged;
+        if (windowCharge < kProcessorTimeWindow || (!open && full))
+            return 0;
+        return Read(clock);
+    }
     // Samples went by that were not settled one by one (their time
     // estimated, not read): the window cannot tell what they took.
     void Break() { open = false; }
 
 private:
+    // Ends the window, opens the next: answers the refund.
+    int64_t Read(CRenderClock& clock);
+
     bool open = false;
     std::thread::id thread;   // the window's: another thread's time tells nothing
     int64_t windowStart = 0;  // the thread's processor time when the window opened

@@ -63,6 +63,12 @@ int64_t CMachineClock::Now()
     return MonotonicNanoseconds();
 }
 
+int64_t CMachineClock::Since(int64_t start, int64_t)
+{
+    const int64_t elapsed = Now() - start;
+    return elapsed > 0 ? elapsed : 0;
+}
+
 int64_t CMachineClock::ThreadTime()
 {
 #ifdef CLOCK_THREAD_CPUTIME_ID

@@ -36,6 +36,8 @@ class CMachineClock final : public CRenderClock
 public:
     CMachineClock();
     int64_t Now() override;
+    // As the base's, with one call instead of two.
+    int64_t Since(int64_t start, int64_t priced) override;
     int64_t ThreadTime() override;
 
 private:
