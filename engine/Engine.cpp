@@ -378,6 +378,9 @@ void CEngine::Reset()
     settledSample = -1;
     timedSample = 1;
     gateSample = 0;
+    voicesWorkAverage = 0.0;
+    lastVoicesWork = 0.0;
+    averagedSamples = 0;
     depthExceeded = false;
     beatsPerMinute = 120.0f;
     std::printf("Engine reset\n");
@@ -540,6 +543,22 @@ void CEngine::SettleQuickSamples()
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
     workCredit = std::min(workCredit + quickSamples * (sampleRefill - quickTime), kWorkCredit);
+    AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample), quickSamples);
+}
+
+void CEngine::AverageVoicesWork(double work, int64_t samples)
+{
+    // The first samples count alike, so that the average is right from the
+    // start; past kVoicesWorkAverageSamples it follows the latest.
+    constexpr double kWeight = 1.0 / static_cast<double>(kVoicesWorkAverageSamples);
+    double weight = kWeight;
+    if (averagedSamples < kVoicesWorkAverageSamples || samples != 1)
+    {
+        averagedSamples = std::min(averagedSamples + samples, kVoicesWorkAverageSamples);
+        weight = std::min(static_cast<double>(samples) / static_cast<double>(averagedSamples), 1.0);
+    }
+    voicesWorkAverage += (work - voicesWorkAverage) * weight;
+    lastVoicesWork = work;
 }
 
 bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
@@ -616,11 +635,13 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     if (voicesWork > 0)
         timePerUnit =
             Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
+    int64_t workLeft = voicesWork;
     if (SettleSample(voicesTime, voicesWork))
     {
-        StopHeaviestVoices(walk.first, done, walk.visited, voicesWork);
+        workLeft = StopHeaviestVoices(walk.first, done, walk.visited, voicesWork);
         walk.anyRemoved = true;
     }
+    AverageVoicesWork(static_cast<double>(workLeft), 1);
     if (walk.anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
     return EndSample(walk.mix, walk.anySounded, out);
@@ -697,17 +718,26 @@ void CEngine::WalkVoices(size_t done, SLOW_WALK& walk)
     walk.anyRemoved = anyRemoved;
 }
 
-void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)
+int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork)
 {
     // Their share of real time left, so that the debt is paid within a few
     // milliseconds. A burst (voices starting their call trees, a kill of many
     // records, a preempted sample) may put the credit in debt while the
     // voices themselves fit: then none is stopped. The prices weigh the
     // voices against each other; what a unit takes converts the target.
-    const int64_t target = static_cast<int64_t>(
-        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / timePerUnit);
-    if (voicesWork <= target)
-        return;
+    const double target =
+        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / timePerUnit;
+    // What the voices take a sample, sustained, sets how much of their work
+    // stops: in a burst every voice weighs many times its usual, and to stop
+    // until the burst fits would stop nearly all. A burst lasts a sample;
+    // work that grows stays, and the last sample tells it before the
+    // average does.
+    const double sustained =
+        std::min(static_cast<double>(voicesWork), std::max(voicesWorkAverage, lastVoicesWork));
+    if (sustained <= target)
+        return voicesWork;
+    const auto keep = static_cast<int64_t>(static_cast<double>(voicesWork) * target / sustained);
+    const int64_t walked = voicesWork;
     const int64_t start = clock->Now();
     const int64_t pricedAtStart = PricedSoFar();
     const size_t count = voices.size();
@@ -738,7 +768,7 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
     // more, as a line each would cost more than the voices did. The messages
     // are priced into the next sample (this one is settled).
     int32_t stopped = 0;
-    for (auto entry = meter.begin(); entry != stoppable && voicesWork > target; ++entry)
+    for (auto entry = meter.begin(); entry != stoppable && voicesWork > keep; ++entry)
     {
         CVoice*& voice = voices[entry->second];
         if (stopped < kStopMessagesPerSample)
@@ -761,8 +791,11 @@ void CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, int6
                     "real time allows\n",
                     static_cast<int>(stopped - kStopMessagesPerSample));
     }
+    // The voices left take their share of what all took.
+    voicesWorkAverage *= static_cast<double>(voicesWork) / static_cast<double>(walked);
     // The next sample's settling takes the stops' time out of the credit.
     unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
+    return voicesWork;
 }
 
 void CEngine::ReportDepthExceeded()

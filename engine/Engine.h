@@ -217,6 +217,12 @@ public:
     // Nanoseconds a priced unit of the voices' work takes, learnt from the
     // timed samples.
     double timePerUnit = 1.0;
+    // Units of the voices' work a sample, averaged over the samples since
+    // the first, then over the last kVoicesWorkAverageSamples; and in the
+    // last sample. Both count the voices left after any stops.
+    double voicesWorkAverage = 0.0;
+    double lastVoicesWork = 0.0;
+    int64_t averagedSamples = 0;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
     // The sample from which RenderSample passes its gate
@@ -293,6 +299,8 @@ private:
     size_t RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
     void SetQuickVoicesAtEstimate();
+    // Adds `samples` samples of `work` units each to voicesWorkAverage.
+    void AverageVoicesWork(double work, int64_t samples);
     void SetRealTimeRate(int rate);
     // Settles the quick samples since the last settled one, before the voices
     // change.
@@ -311,8 +319,9 @@ private:
     // In debt: stops the heaviest voices of the sample's walk until the rest
     // fit kStopTargetPercent of a sample's real time. The walk visited
     // `visited` voices from `first` on, the first `done` of them by the quick
-    // walk; their prices, `voicesWork` units in all, weigh them.
-    void StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork);
+    // walk; their prices, `voicesWork` units in all, weigh them. Answers the
+    // units of those left.
+    int64_t StopHeaviestVoices(size_t first, size_t done, size_t visited, int64_t voicesWork);
     // One sample of a voice the quick path declined: false once the voice
     // has ended (or was stopped), with the work it spent.
     bool RenderVoice(CVoice* voice, float* sample, int32_t* work);

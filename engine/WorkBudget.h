@@ -156,6 +156,12 @@ constexpr int64_t kProcessorTimeWindow = 1000 * 1000;
 // time: below the credit's share, so that the debt is paid back.
 constexpr int64_t kStopTargetPercent = 75;
 
+// The voices' work a sample is averaged over this many samples (about 10 ms
+// at 48 kHz, the credit's length), which is what sets how many to stop: one
+// sample may be a burst (every call tree ending its leaves at once) many
+// times the usual.
+constexpr int64_t kVoicesWorkAverageSamples = 512;
+
 // Voices the quick walk renders in one sample at most: its share of the
 // sample's budget at the quick price, as it counts nothing itself.
 constexpr int64_t kMaxQuickVoices = kWorkPerEngine / kPriceQuickVoiceSample;

@@ -34,9 +34,11 @@ public:
     int64_t Since(int64_t, int64_t priced) override
     {
         threadTime += static_cast<int64_t>(static_cast<double>(priced) * processorFactor);
-        if (++readings == outlierAt)
-            return outlier;
-        return static_cast<int64_t>(static_cast<double>(priced) * factor);
+        const int64_t time = ++readings == outlierAt
+                                 ? outlier
+                                 : static_cast<int64_t>(static_cast<double>(priced) * factor);
+        read += time;
+        return time;
     }
     int64_t ThreadTime() override { return processorFactor > 0.0 ? threadTime : -1; }
 
@@ -45,6 +47,7 @@ public:
     int64_t readings = 0;
     int64_t outlierAt = -1;
     int64_t outlier = 0;
+    int64_t read = 0; // all readings
 
 private:
     static thread_local int64_t threadTime;
@@ -122,6 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
                     MACHINE_CASE{"PreemptedAndThreeTimesSlower", 5.0, 3.0, true},
                     MACHINE_CASE{"ThreeTimesSlowerAsTheThreadRuns", 3.0, 3.0, true}),
     [](const testing::TestParamInfo<MACHINE_CASE>& row) { return row.param.name; });
+
+// Call trees whose leaves all end in the same sample, every 10 ms: that
+// sample's work is many times the others'. Past real time on a slower
+// machine, the voices stop until the rest fit their share of it, as what
+// they take sustained tells, not until the burst fits, which would stop
+// nearly all.
+TEST(SustainedStops, CutWhatTheVoicesTakeNotTheirBurst)
+{
+    CEngineHarness h("leaf = dur(480) { @loop sqr(100) }\n"
+                     "mid = { @loop leaf } { @loop sqr(200) }\n"
+                     "top = { @loop mid } { @loop saw(300) }");
+    CTestClock clock(4.0);
+    h.engine.SetRenderClock(&clock);
+    for (int i = 0; i < 200; ++i)
+        h.engine.StartVoice("top", 16384 + i, 60, 1.0f, {});
+    const std::string printed = CEngineHarness::Quietly([&] { h.Render(4800); });
+    ASSERT_NE(printed.find("stopped"), std::string::npos);
+    // What the voices left take over the next 10 ms, against real time.
+    const int64_t readBefore = clock.read;
+    CEngineHarness::Quietly([&] { h.Render(480); });
+    const double share = static_cast<double>(clock.read - readBefore) /
+                         static_cast<double>(480 * h.engine.GetSampleRealTime());
+    EXPECT_GT(share, 0.5) << h.engine.voices.size() << " voices left";
+    EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
+}
 
 // A host may render from one thread and then another: a thread's processor
 // time tells nothing of the samples another rendered, so nothing is given
