@@ -316,8 +316,9 @@ private:
     // Whether `next`, the oldest command, may wait for the debt to be paid
     // back: only a start may, and only while nothing queued needs it gone.
     bool StartMayWait(const ENGINE_COMMAND& next) const;
-    // In debt: stops the heaviest voices of the sample's walk until the rest
-    // fit kStopTargetPercent of a sample's real time. The walk visited
+    // In debt: stops the heaviest voices of the sample's walk until what the
+    // rest take a sample, sustained, fits kStopTargetPercent of its real
+    // time. The walk visited
     // `visited` voices from `first` on, the first `done` of them by the quick
     // walk; their prices, `voicesWork` units in all, weigh them. Answers the
     // units of those left.
