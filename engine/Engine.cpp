@@ -445,17 +445,16 @@ bool CEngine::RenderGatedSample(int64_t sample, float& out)
         ScheduleTimedSample(sample);
     ProcessCommands();
     // After the commands, which may leave work, clear the depth limit or
-    // reset the counter. A silent sample does not count.
-    if (depthExceeded)
-        gateSample = 0;
-    else
-        gateSample = anyLeftovers ? sampleCounter.load(std::memory_order_relaxed) + 1 : timedSample;
+    // reset the counter. Until then every sample is silent and passes the
+    // gate; a silent sample does not count.
     if (depthExceeded)
     {
+        gateSample = 0;
         out = 0.0f;
         SettleSample(0, 0);
         return false;
     }
+    gateSample = anyLeftovers ? sampleCounter.load(std::memory_order_relaxed) + 1 : timedSample;
     return RenderTimedSample(out);
 }
 
