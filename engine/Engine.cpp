@@ -379,6 +379,8 @@ void CEngine::Reset()
     timedSample = 1;
     gateSample = 0;
     voicesWorkAverage = 0.0;
+    voicesTimeAverage = 0.0;
+    creditAtLastStop = 0;
     lastVoicesWork = 0.0;
     averagedSamples = 0;
     depthExceeded = false;
@@ -542,10 +544,11 @@ void CEngine::SettleQuickSamples()
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
     workCredit = std::min(workCredit + quickSamples * (sampleRefill - quickTime), kWorkCredit);
-    AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample), quickSamples);
+    AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample),
+                      static_cast<double>(quickTime), quickSamples);
 }
 
-void CEngine::AverageVoicesWork(double work, int64_t samples)
+void CEngine::AverageVoicesWork(double work, double time, int64_t samples)
 {
     // The first samples count alike, so that the average is right from the
     // start; past kVoicesWorkAverageSamples it follows the latest.
@@ -557,6 +560,7 @@ void CEngine::AverageVoicesWork(double work, int64_t samples)
         weight = std::min(static_cast<double>(samples) / static_cast<double>(averagedSamples), 1.0);
     }
     voicesWorkAverage += (work - voicesWorkAverage) * weight;
+    voicesTimeAverage += (time - voicesTimeAverage) * weight;
     lastVoicesWork = work;
 }
 
@@ -578,6 +582,8 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;
     leftoverWorkDone = 0;
+    if (workCredit >= 0)
+        creditAtLastStop = 0;
     const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
     quickWalkOpen = free;
     quickVoicesFree = free ? quickVoicesAtEstimate : 0;
@@ -631,16 +637,26 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     const int64_t voicesWork = walk.work + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
     const int64_t voicesTime =
         quickTime + (walks ? clock->Since(start, walk.work + PricedSoFar() - pricedAtStart) : 0);
-    if (voicesWork > 0)
-        timePerUnit =
-            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
     int64_t workLeft = voicesWork;
     if (SettleSample(voicesTime, voicesWork))
     {
         workLeft = StopHeaviestVoices(walk.first, done, walk.visited, voicesWork);
         walk.anyRemoved = true;
     }
-    AverageVoicesWork(static_cast<double>(workLeft), 1);
+    // Learnt after the settling and the stops: the sample that puts the
+    // credit in debt is often a burst, or preempted, and reads high.
+    if (voicesWork > 0)
+        timePerUnit =
+            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
+    // A preempted sample counts as an outlier; the voices left take their
+    // share of the time.
+    const double counted =
+        std::min(static_cast<double>(voicesTime), static_cast<double>(voicesWork) *
+                                                      std::max(UnitTimeOverWindow(), timePerUnit) *
+                                                      kEstimateOutlier);
+    const double share =
+        voicesWork > 0 ? static_cast<double>(workLeft) / static_cast<double>(voicesWork) : 0.0;
+    AverageVoicesWork(static_cast<double>(workLeft), counted * share, 1);
     if (walk.anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
     return EndSample(walk.mix, walk.anySounded, out);
@@ -724,8 +740,27 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // records, a preempted sample) may put the credit in debt while the
     // voices themselves fit: then none is stopped. The prices weigh the
     // voices against each other; what a unit takes converts the target.
+    // What it took over the window is right whatever the samples do, but
+    // holds a burst (voices starting their trees on cold memory) for some
+    // hundred samples; the estimate of the last samples forgets that at
+    // once, but rises with each slow sample and leans to the lighter kind
+    // where two kinds alternate. A stop cannot be undone: the lower of the
+    // two for the first stops of a debt. More stop in it only where those
+    // were too few, as the window tells: the debt grew by more than a
+    // preempted sample or two can, or was not paid back at all over the
+    // window. Else each sample of a long debt that read the estimate high
+    // would stop a few more voices.
+    const bool stoppedBefore = creditAtLastStop < 0;
+    const bool tooFew = workCredit < creditAtLastStop - 2 * kMaxSampleCharge ||
+                        (stoppedBefore && workCredit <= creditAtLastStop &&
+                         sampleCounter.load(std::memory_order_relaxed) - sampleAtLastStop >
+                             kVoicesWorkAverageSamples);
+    if (stoppedBefore && !tooFew)
+        return voicesWork;
+    const double unitTime =
+        tooFew ? UnitTimeOverWindow() : std::min(UnitTimeOverWindow(), timePerUnit);
     const double target =
-        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / timePerUnit;
+        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / unitTime;
     // What the voices take a sample, sustained, sets how much of their work
     // stops: in a burst every voice weighs many times its usual, and to stop
     // until the burst fits would stop nearly all. A burst lasts a sample;
@@ -790,8 +825,16 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
                     "real time allows\n",
                     static_cast<int>(stopped - kStopMessagesPerSample));
     }
+    // Stops the sample's bound cut short go on in the next.
+    if (voicesWork <= keep)
+    {
+        creditAtLastStop = workCredit;
+        sampleAtLastStop = sampleCounter.load(std::memory_order_relaxed);
+    }
     // The voices left take their share of what all took.
-    voicesWorkAverage *= static_cast<double>(voicesWork) / static_cast<double>(walked);
+    const double share = static_cast<double>(voicesWork) / static_cast<double>(walked);
+    voicesWorkAverage *= share;
+    voicesTimeAverage *= share;
     // The next sample's settling takes the stops' time out of the credit.
     unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
     return voicesWork;

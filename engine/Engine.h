@@ -217,12 +217,18 @@ public:
     // Nanoseconds a priced unit of the voices' work takes, learnt from the
     // timed samples.
     double timePerUnit = 1.0;
-    // Units of the voices' work a sample, averaged over the samples since
-    // the first, then over the last kVoicesWorkAverageSamples; and in the
-    // last sample. Both count the voices left after any stops.
+    // Units of the voices' work a sample, and the nanoseconds they took,
+    // averaged over the samples since the first, then over the last
+    // kVoicesWorkAverageSamples; and the units in the last sample. All count
+    // the voices left after any stops.
     double voicesWorkAverage = 0.0;
+    double voicesTimeAverage = 0.0;
     double lastVoicesWork = 0.0;
     int64_t averagedSamples = 0;
+    // The credit when voices last stopped in this debt (0 out of debt or
+    // before any), and the sample.
+    int64_t creditAtLastStop = 0;
+    int64_t sampleAtLastStop = 0;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
     // The sample from which RenderSample passes its gate
@@ -299,8 +305,14 @@ private:
     size_t RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
     void SetQuickVoicesAtEstimate();
-    // Adds `samples` samples of `work` units each to voicesWorkAverage.
-    void AverageVoicesWork(double work, int64_t samples);
+    // Adds `samples` samples of `work` units each, which took `time`, to
+    // the averages.
+    void AverageVoicesWork(double work, double time, int64_t samples);
+    // What a unit of the voices' work took over the averages' window.
+    double UnitTimeOverWindow() const
+    {
+        return voicesWorkAverage > 0.0 ? voicesTimeAverage / voicesWorkAverage : timePerUnit;
+    }
     void SetRealTimeRate(int rate);
     // Settles the quick samples since the last settled one, before the voices
     // change.

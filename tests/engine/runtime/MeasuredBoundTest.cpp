@@ -151,6 +151,90 @@ TEST(SustainedStops, CutWhatTheVoicesTakeNotTheirBurst)
     EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
 }
 
+// Time as the prices tell it, times a factor that depends on the sample:
+// `heavy` in one sample of every `period` (in turn, or scattered at random),
+// `light` in the others.
+class CPatternClock final : public CRenderClock
+{
+public:
+    CPatternClock(const CEngine& rendering, int64_t everyPeriod, bool atRandom, double heavyFactor,
+                  double lightFactor)
+        : engine(rendering), period(everyPeriod), scattered(atRandom), heavy(heavyFactor),
+          light(lightFactor)
+    {
+    }
+    int64_t Now() override { return 0; }
+    int64_t Since(int64_t, int64_t priced) override
+    {
+        auto sample = static_cast<uint64_t>(engine.sampleCounter.load(std::memory_order_relaxed));
+        if (scattered)
+        {
+            sample *= 0x9e3779b97f4a7c15u;
+            sample ^= sample >> 29;
+        }
+        const double factor = sample % static_cast<uint64_t>(period) == 0 ? heavy : light;
+        const auto time = static_cast<int64_t>(static_cast<double>(priced) * factor);
+        read += time;
+        return time;
+    }
+    int64_t read = 0; // all readings
+
+private:
+    const CEngine& engine;
+    int64_t period;
+    bool scattered;
+    double heavy;
+    double light;
+};
+
+struct PATTERN_CASE
+{
+    const char* name;
+    int64_t period;
+    bool scattered;
+    double heavy;
+    double light;
+};
+
+class SustainedPattern : public testing::TestWithParam<PATTERN_CASE>
+{
+};
+
+// Sixty-four trees whose time the prices miss, more in some samples than in
+// others: past real time, the voices stop until the rest fit their share of
+// it, as what they take on average tells; no fewer stop, whatever the last
+// samples read, and no more.
+TEST_P(SustainedPattern, StopsVoicesByWhatTheyTakeOnAverage)
+{
+    const PATTERN_CASE& c = GetParam();
+    CEngineHarness h(kTree);
+    CPatternClock clock(h.engine, c.period, c.scattered, c.heavy, c.light);
+    h.engine.SetRenderClock(&clock);
+    for (int i = 0; i < 64; ++i)
+        h.Start("top");
+    const std::string printed = CEngineHarness::Quietly([&] { h.Render(9600); });
+    ASSERT_NE(printed.find("stopped"), std::string::npos);
+    const int64_t readBefore = clock.read;
+    CEngineHarness::Quietly([&] { h.Render(4800); });
+    const double share = static_cast<double>(clock.read - readBefore) /
+                         static_cast<double>(4800 * h.engine.GetSampleRealTime());
+    EXPECT_GT(share, 0.6) << h.engine.voices.size() << " voices left";
+    EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, SustainedPattern,
+                         testing::Values(
+                             // Three times the prices on average; what the last samples tell
+                             // leans to the lighter kind.
+                             PATTERN_CASE{"AlternatingSamples", 2, false, 5.5, 0.5},
+                             // Every fifth sample reads twice the others (preempted, or a burst
+                             // of the machine's own), all through a long debt.
+                             PATTERN_CASE{"EveryFifthSampleSlower", 5, false, 6.0, 3.0},
+                             PATTERN_CASE{"HalfTheSamplesSlowerAtRandom", 2, true, 5.5, 0.5},
+                             PATTERN_CASE{"EvenlySlower", 1, false, 3.0, 3.0}),
+                         [](const testing::TestParamInfo<PATTERN_CASE>& row)
+                         { return row.param.name; });
+
 // A host may render from one thread and then another: a thread's processor
 // time tells nothing of the samples another rendered, so nothing is given
 // back for them. Here a sample takes 1.32 times its real time.
