@@ -7,15 +7,24 @@
 //              of the thread's processor time (a song may be heavier in one
 //              part than in another);
 //   ratio      bound_on / bound_off; the bound is right when it is at least
-//              0.8: voices stop only once the core is really busy.
+//              0.8: voices stop only once the core is really busy;
+//   bound_on_load  the most processor seconds a second that bound_on voices
+//              take with the bound off, played just before their run with
+//              the bound on: the share of the core at which the bound still
+//              stops nothing, whatever the machine's speed did between the
+//              two searches (on a shared virtual machine it moves by a third
+//              within minutes).
 // Each shape takes several minutes; pin the run to an idle core and send the
 // prints to a file:
 //   taskset -c 3 brambold_bench --benchmark_filter=Polyphony > /tmp/printed.txt
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -85,17 +94,24 @@ double Render(CEngine& engine, int samples)
     return ThreadSeconds() - start;
 }
 
-bool RendersInRealTime(const SHAPE& shape, int voices)
+// The most processor seconds one second of `voices` voices takes over 10 s
+// with the bound off; past 1, as soon as a second is; infinite where the
+// engine's record limit refuses some, as those do not count.
+double MostLoadWithTheBoundOff(const SHAPE& shape, int voices)
 {
     CStoppedClock stopped;
     auto engine = Play(shape, voices, &stopped);
-    for (int second = 0; second < 10; ++second)
-    {
-        if (Render(*engine, kRate) > 1.0)
-            return false;
-    }
-    // The engine's record limit may refuse some: they do not count.
-    return engine->voices.size() == static_cast<size_t>(voices);
+    double most = 0.0;
+    for (int second = 0; second < 10 && most <= 1.0; ++second)
+        most = std::max(most, Render(*engine, kRate));
+    return engine->voices.size() == static_cast<size_t>(voices)
+               ? most
+               : std::numeric_limits<double>::infinity();
+}
+
+bool RendersInRealTime(const SHAPE& shape, int voices)
+{
+    return MostLoadWithTheBoundOff(shape, voices) <= 1.0;
 }
 
 bool PlaysTenSecondsWhole(const SHAPE& shape, int voices)
@@ -130,11 +146,21 @@ void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
         while (RendersInRealTime(shape, high))
             high *= 2;
         const int off = Largest(high / 2, high, [&](int n) { return RendersInRealTime(shape, n); });
-        const int on =
-            Largest(off / 4, off + 1, [&](int n) { return PlaysTenSecondsWhole(shape, n); });
+        // Each count of this search is also played with the bound off just
+        // before: the machine's speed may move between the two searches.
+        std::map<int, double> loads;
+        const auto playsWhole = [&](int n)
+        {
+            loads[n] = MostLoadWithTheBoundOff(shape, n);
+            return PlaysTenSecondsWhole(shape, n);
+        };
+        const int on = Largest(off / 4, off + 1, playsWhole);
+        if (loads.count(on) == 0)
+            loads[on] = MostLoadWithTheBoundOff(shape, on);
         state.counters["bound_off"] = off;
         state.counters["bound_on"] = on;
         state.counters["ratio"] = static_cast<double>(on) / off;
+        state.counters["bound_on_load"] = loads[on];
     }
 }
 
