@@ -126,6 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                     MACHINE_CASE{"ThreeTimesSlowerAsTheThreadRuns", 3.0, 3.0, true}),
     [](const testing::TestParamInfo<MACHINE_CASE>& row) { return row.param.name; });
 
+// What `clock` reads over the next `samples` samples, against their real
+// time.
+template <typename CLOCK> double ShareOfRealTime(CEngineHarness& h, const CLOCK& clock, int samples)
+{
+    const int64_t readBefore = clock.read;
+    CEngineHarness::Quietly([&] { h.Render(samples); });
+    return static_cast<double>(clock.read - readBefore) /
+           static_cast<double>(static_cast<int64_t>(samples) * h.engine.GetSampleRealTime());
+}
+
 // Call trees whose leaves all end in the same sample, every 10 ms: that
 // sample's work is many times the others'. Past real time on a slower
 // machine, the voices stop until the rest fit their share of it, as what
@@ -142,11 +152,8 @@ TEST(SustainedStops, CutWhatTheVoicesTakeNotTheirBurst)
         h.engine.StartVoice("top", 16384 + i, 60, 1.0f, {});
     const std::string printed = CEngineHarness::Quietly([&] { h.Render(4800); });
     ASSERT_NE(printed.find("stopped"), std::string::npos);
-    // What the voices left take over the next 10 ms, against real time.
-    const int64_t readBefore = clock.read;
-    CEngineHarness::Quietly([&] { h.Render(480); });
-    const double share = static_cast<double>(clock.read - readBefore) /
-                         static_cast<double>(480 * h.engine.GetSampleRealTime());
+    // What the voices left take over the next 10 ms.
+    const double share = ShareOfRealTime(h, clock, 480);
     EXPECT_GT(share, 0.5) << h.engine.voices.size() << " voices left";
     EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
 }
@@ -214,10 +221,7 @@ TEST_P(SustainedPattern, StopsVoicesByWhatTheyTakeOnAverage)
         h.Start("top");
     const std::string printed = CEngineHarness::Quietly([&] { h.Render(9600); });
     ASSERT_NE(printed.find("stopped"), std::string::npos);
-    const int64_t readBefore = clock.read;
-    CEngineHarness::Quietly([&] { h.Render(4800); });
-    const double share = static_cast<double>(clock.read - readBefore) /
-                         static_cast<double>(4800 * h.engine.GetSampleRealTime());
+    const double share = ShareOfRealTime(h, clock, 4800);
     EXPECT_GT(share, 0.6) << h.engine.voices.size() << " voices left";
     EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
 }
