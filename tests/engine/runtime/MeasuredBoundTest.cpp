@@ -158,6 +158,34 @@ TEST(SustainedStops, CutWhatTheVoicesTakeNotTheirBurst)
     EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
 }
 
+// The samples after a stop read slow (its own work, caches gone cold): the
+// later samples of the same debt stop no more voices for that.
+TEST(SustainedStops, SlowSamplesAfterAStopStopNoMore)
+{
+    CEngineHarness h(kTree);
+    CTestClock clock(3.0);
+    h.engine.SetRenderClock(&clock);
+    for (int i = 0; i < 64; ++i)
+        h.Start("top");
+    int slowUntil = 0;
+    const std::string printed = CEngineHarness::Quietly(
+        [&]
+        {
+            for (int i = 0; i < 9600; ++i)
+            {
+                const size_t before = h.engine.voices.size();
+                clock.factor = i < slowUntil ? 6.0 : 3.0;
+                h.Render(1);
+                if (h.engine.voices.size() < before)
+                    slowUntil = i + 50;
+            }
+        });
+    ASSERT_NE(printed.find("stopped"), std::string::npos);
+    const double share = ShareOfRealTime(h, clock, 4800);
+    EXPECT_GT(share, 0.6) << h.engine.voices.size() << " voices left";
+    EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
+}
+
 // Time as the prices tell it, times a factor that depends on the sample:
 // `heavy` in one sample of every `period` (in turn, or scattered at random),
 // `light` in the others.
