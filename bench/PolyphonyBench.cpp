@@ -8,24 +8,23 @@
 //              part than in another);
 //   ratio      bound_on / bound_off; the bound is right when it is at least
 //              0.8: voices stop only once the core is really busy;
-//   bound_on_load  the most processor seconds a second that bound_on voices
-//              take with the bound off, played just before their run with
-//              the bound on: the share of the core at which the bound still
-//              stops nothing, whatever the machine's speed did between the
-//              two searches (on a shared virtual machine it moves by a third
-//              within minutes).
+//   stop_load  at the smallest count that stopped a voice (0 where none
+//              did), the processor seconds a second the engine took over the
+//              second before its first stop: how busy the core really was
+//              when the bound stopped, whatever the machine's speed did
+//              between the two searches (a shared virtual machine's moves by
+//              a third within minutes).
 // Each shape takes several minutes; pin the run to an idle core and send the
 // prints to a file:
 //   taskset -c 3 brambold_bench --benchmark_filter=Polyphony > /tmp/printed.txt
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <ctime>
+#include <deque>
 #include <fstream>
-#include <limits>
-#include <map>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,31 +93,43 @@ double Render(CEngine& engine, int samples)
     return ThreadSeconds() - start;
 }
 
-// The most processor seconds one second of `voices` voices takes over 10 s
-// with the bound off; past 1, as soon as a second is; infinite where the
-// engine's record limit refuses some, as those do not count.
-double MostLoadWithTheBoundOff(const SHAPE& shape, int voices)
+bool RendersInRealTime(const SHAPE& shape, int voices)
 {
     CStoppedClock stopped;
     auto engine = Play(shape, voices, &stopped);
-    double most = 0.0;
-    for (int second = 0; second < 10 && most <= 1.0; ++second)
-        most = std::max(most, Render(*engine, kRate));
-    return engine->voices.size() == static_cast<size_t>(voices)
-               ? most
-               : std::numeric_limits<double>::infinity();
-}
-
-bool RendersInRealTime(const SHAPE& shape, int voices)
-{
-    return MostLoadWithTheBoundOff(shape, voices) <= 1.0;
-}
-
-bool PlaysTenSecondsWhole(const SHAPE& shape, int voices)
-{
-    auto engine = Play(shape, voices, nullptr);
-    Render(*engine, 10 * kRate);
+    for (int second = 0; second < 10; ++second)
+    {
+        if (Render(*engine, kRate) > 1.0)
+            return false;
+    }
+    // The engine's record limit may refuse some: they do not count.
     return engine->voices.size() == static_cast<size_t>(voices);
+}
+
+// What 10 s with the bound on tell: whether every voice played on, and if
+// not, the processor seconds a second over the second before the first stop
+// (over the time before it, where it came sooner).
+struct BOUND_RUN
+{
+    bool whole;
+    double loadBeforeStop;
+};
+
+BOUND_RUN PlayTenSecondsWithTheBound(const SHAPE& shape, int voices)
+{
+    constexpr int kChunk = kRate / 100;
+    auto engine = Play(shape, voices, nullptr);
+    std::deque<double> lastSecond; // processor seconds of each 10 ms
+    for (int chunk = 0; chunk < 1000; ++chunk)
+    {
+        lastSecond.push_back(Render(*engine, kChunk));
+        if (lastSecond.size() > 100)
+            lastSecond.pop_front();
+        if (engine->voices.size() < static_cast<size_t>(voices))
+            return {false, std::accumulate(lastSecond.begin(), lastSecond.end(), 0.0) * kRate /
+                               (kChunk * static_cast<double>(lastSecond.size()))};
+    }
+    return {true, 0.0};
 }
 
 // The largest count in [low, high) for which `fits` holds, `fits(low)` being
@@ -146,21 +157,23 @@ void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
         while (RendersInRealTime(shape, high))
             high *= 2;
         const int off = Largest(high / 2, high, [&](int n) { return RendersInRealTime(shape, n); });
-        // Each count of this search is also played with the bound off just
-        // before: the machine's speed may move between the two searches.
-        std::map<int, double> loads;
+        int firstStopped = off + 1;
+        double stopLoad = 0.0;
         const auto playsWhole = [&](int n)
         {
-            loads[n] = MostLoadWithTheBoundOff(shape, n);
-            return PlaysTenSecondsWhole(shape, n);
+            const BOUND_RUN run = PlayTenSecondsWithTheBound(shape, n);
+            if (!run.whole && n < firstStopped)
+            {
+                firstStopped = n;
+                stopLoad = run.loadBeforeStop;
+            }
+            return run.whole;
         };
         const int on = Largest(off / 4, off + 1, playsWhole);
-        if (loads.count(on) == 0)
-            loads[on] = MostLoadWithTheBoundOff(shape, on);
         state.counters["bound_off"] = off;
         state.counters["bound_on"] = on;
         state.counters["ratio"] = static_cast<double>(on) / off;
-        state.counters["bound_on_load"] = loads[on];
+        state.counters["stop_load"] = stopLoad;
     }
 }
 
