@@ -40,6 +40,11 @@ public:
         read += time;
         return time;
     }
+    void Untimed(int64_t priced) override
+    {
+        threadTime += static_cast<int64_t>(static_cast<double>(priced) * processorFactor);
+        read += static_cast<int64_t>(static_cast<double>(priced) * factor);
+    }
     int64_t ThreadTime() override { return processorFactor > 0.0 ? threadTime : -1; }
 
     double factor;
@@ -47,7 +52,7 @@ public:
     int64_t readings = 0;
     int64_t outlierAt = -1;
     int64_t outlier = 0;
-    int64_t read = 0; // all readings
+    int64_t read = 0; // what all the stretches took, timed or not
 
 private:
     static thread_local int64_t threadTime;
@@ -212,7 +217,8 @@ public:
         read += time;
         return time;
     }
-    int64_t read = 0; // all readings
+    void Untimed(int64_t priced) override { Since(0, priced); }
+    int64_t read = 0; // what all the stretches took, timed or not
 
 private:
     const CEngine& engine;
