@@ -379,6 +379,7 @@ void CEngine::Reset()
     timedSample = 1;
     gateSample = 0;
     voicesWorkAverage = 0.0;
+    voicesTimeAverage = 0.0;
     creditAtLastStop = 0;
     lastVoicesWork = 0.0;
     averagedSamples = 0;
@@ -468,16 +469,11 @@ void CEngine::ScheduleTimedSample(int64_t sample)
 {
     // Uniform from 1 to twice the mean gap, from a generator of the engine's
     // own: nothing a script does tells which sample is timed.
-    const uint32_t gap = QuickVoicesLight() ? kLightTimedSampleGap : kTimedSampleGap;
-    timedSample = sample + 1 + NextTimingRandom() % (2 * gap - 1);
-}
-
-uint32_t CEngine::NextTimingRandom()
-{
     timingSeed ^= timingSeed << 13;
     timingSeed ^= timingSeed >> 17;
     timingSeed ^= timingSeed << 5;
-    return timingSeed;
+    const uint32_t gap = QuickVoicesLight() ? kLightTimedSampleGap : kTimedSampleGap;
+    timedSample = sample + 1 + timingSeed % (2 * gap - 1);
 }
 
 bool CEngine::RenderTimedSample(float& out)
@@ -548,10 +544,11 @@ void CEngine::SettleQuickSamples()
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
     workCredit = std::min(workCredit + quickSamples * (sampleRefill - quickTime), kWorkCredit);
-    AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample), quickSamples);
+    AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample),
+                      static_cast<double>(quickTime), quickSamples);
 }
 
-void CEngine::AverageVoicesWork(double work, int64_t samples)
+void CEngine::AverageVoicesWork(double work, double time, int64_t samples)
 {
     // The first samples count alike, so that the average is right from the
     // start; past kVoicesWorkAverageSamples it follows the latest.
@@ -563,6 +560,7 @@ void CEngine::AverageVoicesWork(double work, int64_t samples)
         weight = std::min(static_cast<double>(samples) / static_cast<double>(averagedSamples), 1.0);
     }
     voicesWorkAverage += (work - voicesWorkAverage) * weight;
+    voicesTimeAverage += (time - voicesTimeAverage) * weight;
     lastVoicesWork = work;
 }
 
@@ -624,13 +622,12 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     // Not on the quick walk, which has no arithmetic to speak of, and whose
     // time is learnt as it runs.
     const CDenormalsOff denormalsOff;
-    // One sample in kTimedSlowSampleGap is timed, at random: the others are
-    // charged at what a unit took in those, which a script cannot lean to
-    // one kind of sample. A timed quick walk that rendered every voice
-    // leaves nothing to time.
+    // Every sample that comes this way is timed whole: a script cannot keep
+    // its work to samples that are not. A timed quick walk that rendered
+    // every voice leaves nothing to time (a reading costs some tens of
+    // nanoseconds on a virtual machine).
     const bool walks = done < voices.size();
-    const bool timed = walks && NextTimingRandom() % kTimedSlowSampleGap == 0;
-    const int64_t start = timed ? clock->Now() : 0;
+    const int64_t start = walks ? clock->Now() : 0;
     const int64_t pricedAtStart = PricedSoFar();
     SLOW_WALK walk{};
     walk.mix = mix;
@@ -638,16 +635,8 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     WalkVoices(done, walk);
     // The commands' work stays in sampleWorkLeft for the settling.
     const int64_t voicesWork = walk.work + static_cast<int64_t>(done) * kPriceQuickVoiceSample;
-    const int64_t walked = walk.work + PricedSoFar() - pricedAtStart;
-    int64_t walkTime = 0;
-    if (timed)
-        walkTime = clock->Since(start, walked);
-    else if (walks)
-    {
-        clock->Untimed(walked);
-        walkTime = static_cast<int64_t>(static_cast<double>(walked) * unitTime.Get(timePerUnit));
-    }
-    const int64_t voicesTime = quickTime + walkTime;
+    const int64_t voicesTime =
+        quickTime + (walks ? clock->Since(start, walk.work + PricedSoFar() - pricedAtStart) : 0);
     int64_t workLeft = voicesWork;
     if (SettleSample(voicesTime, voicesWork))
     {
@@ -656,21 +645,21 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     }
     // Learnt after the settling and the stops: the sample that puts the
     // credit in debt is often a burst, or preempted, and reads high.
-    if ((timed || !walks) && voicesWork > 0)
-        LearnUnitTime(voicesWork, voicesTime);
-    AverageVoicesWork(static_cast<double>(workLeft), 1);
+    if (voicesWork > 0)
+        timePerUnit =
+            Follow(timePerUnit, static_cast<double>(voicesTime) / static_cast<double>(voicesWork));
+    // A preempted sample counts as an outlier; the voices left take their
+    // share of the time.
+    const double counted =
+        std::min(static_cast<double>(voicesTime), static_cast<double>(voicesWork) *
+                                                      std::max(UnitTimeOverWindow(), timePerUnit) *
+                                                      kEstimateOutlier);
+    const double share =
+        voicesWork > 0 ? static_cast<double>(workLeft) / static_cast<double>(voicesWork) : 0.0;
+    AverageVoicesWork(static_cast<double>(workLeft), counted * share, 1);
     if (walk.anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
     return EndSample(walk.mix, walk.anySounded, out);
-}
-
-void CEngine::LearnUnitTime(int64_t work, int64_t time)
-{
-    const double reading = static_cast<double>(time) / static_cast<double>(work);
-    // A preempted sample counts as an outlier.
-    const double most = std::max(unitTime.Get(timePerUnit), timePerUnit) * kEstimateOutlier;
-    unitTime.Add(static_cast<double>(work), static_cast<double>(work) * std::min(reading, most));
-    timePerUnit = Follow(timePerUnit, reading);
 }
 
 void CEngine::WalkVoices(size_t done, SLOW_WALK& walk)
@@ -768,9 +757,10 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
                              kVoicesWorkAverageSamples);
     if (stoppedBefore && !tooFew)
         return voicesWork;
-    const double overWindow = unitTime.Get(timePerUnit);
-    const double target = static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) /
-                          (tooFew ? overWindow : std::min(overWindow, timePerUnit));
+    const double unitTime =
+        tooFew ? UnitTimeOverWindow() : std::min(UnitTimeOverWindow(), timePerUnit);
+    const double target =
+        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / unitTime;
     // What the voices take a sample, sustained, sets how much of their work
     // stops: in a burst every voice weighs many times its usual, and to stop
     // until the burst fits would stop nearly all. A burst lasts a sample;
@@ -842,7 +832,9 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
         sampleAtLastStop = sampleCounter.load(std::memory_order_relaxed);
     }
     // The voices left take their share of what all took.
-    voicesWorkAverage *= static_cast<double>(voicesWork) / static_cast<double>(walked);
+    const double share = static_cast<double>(voicesWork) / static_cast<double>(walked);
+    voicesWorkAverage *= share;
+    voicesTimeAverage *= share;
     // The next sample's settling takes the stops' time out of the credit.
     unsettledTime += clock->Since(start, PricedSoFar() - pricedAtStart);
     return voicesWork;

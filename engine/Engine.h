@@ -19,7 +19,6 @@
 #include "Ring.h"
 #include "ScriptStarts.h"
 #include "SpinLock.h"
-#include "UnitTime.h"
 #include "model/Variables.h"
 #include "WorkBudget.h"
 
@@ -218,13 +217,12 @@ public:
     // Nanoseconds a priced unit of the voices' work takes, learnt from the
     // timed samples.
     double timePerUnit = 1.0;
-    // What a unit of the voices' work took in the timed samples, over about
-    // the window below.
-    CUnitTime unitTime;
-    // Units of the voices' work a sample, averaged over the samples since
-    // the first, then over the last kVoicesWorkAverageSamples; and in the
-    // last sample. Both count the voices left after any stops.
+    // Units of the voices' work a sample, and the nanoseconds they took,
+    // averaged over the samples since the first, then over the last
+    // kVoicesWorkAverageSamples; and the units in the last sample. All count
+    // the voices left after any stops.
     double voicesWorkAverage = 0.0;
+    double voicesTimeAverage = 0.0;
     double lastVoicesWork = 0.0;
     int64_t averagedSamples = 0;
     // The credit when voices last stopped in this debt (0 out of debt or
@@ -307,13 +305,14 @@ private:
     size_t RenderQuickVoices(float& mix);
     void LearnQuickVoiceTime(int64_t time, size_t voiceCount);
     void SetQuickVoicesAtEstimate();
-    // Adds `samples` samples of `work` units each to voicesWorkAverage.
-    void AverageVoicesWork(double work, int64_t samples);
-    // A timed sample's voices took `time` for `work` units: unitTime and
-    // timePerUnit learn it.
-    void LearnUnitTime(int64_t work, int64_t time);
-    // The engine's own generator of the samples it times.
-    uint32_t NextTimingRandom();
+    // Adds `samples` samples of `work` units each, which took `time`, to
+    // the averages.
+    void AverageVoicesWork(double work, double time, int64_t samples);
+    // What a unit of the voices' work took over the averages' window.
+    double UnitTimeOverWindow() const
+    {
+        return voicesWorkAverage > 0.0 ? voicesTimeAverage / voicesWorkAverage : timePerUnit;
+    }
     void SetRealTimeRate(int rate);
     // Settles the quick samples since the last settled one, before the voices
     // change.

@@ -21,10 +21,6 @@ public:
         const int64_t elapsed = Now() - start;
         return elapsed > 0 ? elapsed : 0;
     }
-    // A stretch of `priced` units that the engine did not time, and charges
-    // at what the timed ones took: only a clock that stands in for the
-    // machine in a test has anything to count.
-    virtual void Untimed(int64_t priced) { static_cast<void>(priced); }
     // The processor time the calling thread has run, in nanoseconds; -1
     // where the clock cannot tell. Readings of Now() count the time the
     // thread was preempted too; this does not, and costs more to read.

@@ -131,13 +131,6 @@ constexpr int64_t kMaxSampleCharge = 2 * 1000 * 1000;
 // enough that the timing costs the quick walk nothing to speak of.
 constexpr uint32_t kTimedSampleGap = 256;
 
-// One slow sample in this many, on average and at random, is timed; the
-// others are charged at what a unit of their work took in the timed ones. Two
-// readings of the clock cost about 1 % of a sample of 64 call trees; nothing
-// a script does tells which sample is timed, so what a unit takes there is
-// what it takes on average.
-constexpr int64_t kTimedSlowSampleGap = 8;
-
 // The gap while the quick voices are light: fewer than a quarter of those the
 // estimate lets through, so that even an estimate kEstimateOutlier times too
 // low keeps them within real time. A timed sample costs some hundred

@@ -40,11 +40,6 @@ public:
         read += time;
         return time;
     }
-    void Untimed(int64_t priced) override
-    {
-        threadTime += static_cast<int64_t>(static_cast<double>(priced) * processorFactor);
-        read += static_cast<int64_t>(static_cast<double>(priced) * factor);
-    }
     int64_t ThreadTime() override { return processorFactor > 0.0 ? threadTime : -1; }
 
     double factor;
@@ -52,7 +47,7 @@ public:
     int64_t readings = 0;
     int64_t outlierAt = -1;
     int64_t outlier = 0;
-    int64_t read = 0; // what all the stretches took, timed or not
+    int64_t read = 0; // all readings
 
 private:
     static thread_local int64_t threadTime;
@@ -217,8 +212,7 @@ public:
         read += time;
         return time;
     }
-    void Untimed(int64_t priced) override { Since(0, priced); }
-    int64_t read = 0; // what all the stretches took, timed or not
+    int64_t read = 0; // all readings
 
 private:
     const CEngine& engine;
