@@ -381,6 +381,7 @@ void CEngine::Reset()
     voicesWorkAverage = 0.0;
     voicesTimeAverage = 0.0;
     creditAtLastStop = 0;
+    creditFall.Restart(0, workCredit);
     lastVoicesWork = 0.0;
     averagedSamples = 0;
     depthExceeded = false;
@@ -584,6 +585,7 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
     leftoverWorkDone = 0;
     if (workCredit >= 0)
         creditAtLastStop = 0;
+    creditFall.Settled(settledSample, workCredit);
     const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
     quickWalkOpen = free;
     quickVoicesFree = free ? quickVoicesAtEstimate : 0;
@@ -748,19 +750,18 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // two for the first stops of a debt. More stop in it only where those
     // were too few, as the window tells: the debt grew by more than a
     // preempted sample or two can, or was not paid back at all over the
-    // window. Else each sample of a long debt that read the estimate high
-    // would stop a few more voices.
+    // window, or the credit kept falling over two stretches since. Else each
+    // sample of a long debt that read the estimate high would stop a few
+    // more voices.
     const bool stoppedBefore = creditAtLastStop < 0;
+    const double fall = creditFall.Sustained();
     const bool tooFew = workCredit < creditAtLastStop - 2 * kMaxSampleCharge ||
                         (stoppedBefore && workCredit <= creditAtLastStop &&
                          sampleCounter.load(std::memory_order_relaxed) - sampleAtLastStop >
-                             kVoicesWorkAverageSamples);
+                             kVoicesWorkAverageSamples) ||
+                        fall > 0.0;
     if (stoppedBefore && !tooFew)
         return voicesWork;
-    const double unitTime =
-        tooFew ? UnitTimeOverWindow() : std::min(UnitTimeOverWindow(), timePerUnit);
-    const double target =
-        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / unitTime;
     // What the voices take a sample, sustained, sets how much of their work
     // stops: in a burst every voice weighs many times its usual, and to stop
     // until the burst fits would stop nearly all. A burst lasts a sample;
@@ -768,6 +769,13 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // average does.
     const double sustained =
         std::min(static_cast<double>(voicesWork), std::max(voicesWorkAverage, lastVoicesWork));
+    double unitTime = tooFew ? UnitTimeOverWindow() : std::min(UnitTimeOverWindow(), timePerUnit);
+    // Where the credit kept falling, its fall tells what a sample took,
+    // samples too long for the estimates included.
+    if (fall > 0.0 && sustained > 0.0)
+        unitTime = std::max(unitTime, (static_cast<double>(sampleRefill) + fall) / sustained);
+    const double target =
+        static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / unitTime;
     if (sustained <= target)
         return voicesWork;
     const auto keep = static_cast<int64_t>(static_cast<double>(voicesWork) * target / sustained);
@@ -818,6 +826,8 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
         voice = nullptr;
         voicesWork -= entry->first;
     }
+    if (stopped > 0)
+        creditFall.Restart(sampleCounter.load(std::memory_order_relaxed), workCredit);
     if (stopped > kStopMessagesPerSample)
     {
         sampleWorkLeft -= kPriceStop;

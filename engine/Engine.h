@@ -14,6 +14,7 @@
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "HeldIds.h"
+#include "CreditFall.h"
 #include "ProcessorTimeCheck.h"
 #include "RenderClock.h"
 #include "Ring.h"
@@ -229,6 +230,7 @@ public:
     // before any), and the sample.
     int64_t creditAtLastStop = 0;
     int64_t sampleAtLastStop = 0;
+    CCreditFall creditFall;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
     // The sample from which RenderSample passes its gate

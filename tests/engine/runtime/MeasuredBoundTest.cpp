@@ -263,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(Clock, SustainedPattern,
                              // of the machine's own), all through a long debt.
                              PATTERN_CASE{"EveryFifthSampleSlower", 5, false, 6.0, 3.0},
                              PATTERN_CASE{"HalfTheSamplesSlowerAtRandom", 2, true, 5.5, 0.5},
+                             // One sample in fifty at random takes sixty times its price, more
+                             // than any estimate lets a single reading count: only the credit
+                             // sees all of it.
+                             PATTERN_CASE{"RareBurstsAtRandom", 50, true, 60.0, 1.5},
                              PATTERN_CASE{"EvenlySlower", 1, false, 3.0, 3.0}),
                          [](const testing::TestParamInfo<PATTERN_CASE>& row)
                          { return row.param.name; });
