@@ -230,7 +230,6 @@ public:
     // before any), and the sample.
     int64_t creditAtLastStop = 0;
     int64_t sampleAtLastStop = 0;
-    CCreditFall creditFall;
     // Gives back what the clock charged beyond the thread's processor time.
     CProcessorTimeCheck processorTimeCheck;
     // The sample from which RenderSample passes its gate
@@ -259,6 +258,10 @@ public:
     int64_t leftoverWorkDone = 0;
 
     std::string boxList; // the latest box list text
+    // How fast the credit falls (CreditFall.h). Here, with the cold fields:
+    // among those every sample reads it made a one-voice render some 2 %
+    // slower, with the same instructions.
+    CCreditFall creditFall;
     mutable std::mutex noteBindingsLock;
 
 private:
