@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "model/CallSites.h"
+#include "CreditFall.h"
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "HeldIds.h"
-#include "CreditFall.h"
 #include "ProcessorTimeCheck.h"
 #include "RenderClock.h"
 #include "Ring.h"
