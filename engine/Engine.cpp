@@ -382,6 +382,7 @@ void CEngine::Reset()
     voicesTimeAverage = 0.0;
     creditAtLastStop = 0;
     creditFall.Restart(0, workCredit);
+    longUnitTime.Restart(0);
     lastVoicesWork = 0.0;
     averagedSamples = 0;
     depthExceeded = false;
@@ -545,6 +546,8 @@ void CEngine::SettleQuickSamples()
     const auto quickTime =
         static_cast<int64_t>(static_cast<double>(voices.size()) * quickVoiceTime);
     workCredit = std::min(workCredit + quickSamples * (sampleRefill - quickTime), kWorkCredit);
+    longUnitTime.Add(quickSamples * quickTime,
+                     quickSamples * static_cast<int64_t>(voices.size()) * kPriceQuickVoiceSample);
     AverageVoicesWork(static_cast<double>(voices.size() * kPriceQuickVoiceSample),
                       static_cast<double>(quickTime), quickSamples);
 }
@@ -576,9 +579,9 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
                                                timePerUnit * kEstimateOutlier);
     const int64_t spent = std::min(unsettledTime + voicesTime, kMaxSampleCharge + expected);
     workCredit = std::min(workCredit + sampleRefill - spent, kWorkCredit);
-    workCredit =
-        std::min(workCredit + processorTimeCheck.Settled(*clock, spent, workCredit == kWorkCredit),
-                 kWorkCredit);
+    const int64_t refund = processorTimeCheck.Settled(*clock, spent, workCredit == kWorkCredit);
+    workCredit = std::min(workCredit + refund, kWorkCredit);
+    longUnitTime.Add(spent - refund, std::max<int64_t>(priced, 0));
     unsettledTime = 0;
     sampleWorkLeft = kWorkPerEngine;
     endedRecords = 0;
@@ -586,6 +589,7 @@ bool CEngine::SettleSample(int64_t voicesTime, int64_t voicesWork)
     if (workCredit >= 0)
         creditAtLastStop = 0;
     creditFall.Settled(settledSample, workCredit);
+    longUnitTime.Settled(settledSample);
     const bool free = workCredit >= 0 && firstWaitingVoice == nullptr;
     quickWalkOpen = free;
     quickVoicesFree = free ? quickVoicesAtEstimate : 0;
@@ -755,7 +759,11 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // more voices.
     const bool stoppedBefore = creditAtLastStop < 0;
     const double fall = creditFall.Sustained();
-    const bool tooFew = workCredit < creditAtLastStop - 2 * kMaxSampleCharge ||
+    // The machine is slow for now, not for a spell: the debt grew past what
+    // one can take, or the credit kept falling since the last stops.
+    const bool slowForNow =
+        workCredit < creditAtLastStop - 2 * kMaxSampleCharge || (stoppedBefore && fall > 0.0);
+    const bool tooFew = slowForNow ||
                         (stoppedBefore && workCredit <= creditAtLastStop &&
                          sampleCounter.load(std::memory_order_relaxed) - sampleAtLastStop >
                              kVoicesWorkAverageSamples) ||
@@ -774,6 +782,12 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // samples too long for the estimates included.
     if (fall > 0.0 && sustained > 0.0)
         unitTime = std::max(unitTime, (static_cast<double>(sampleRefill) + fall) / sustained);
+    // A slow spell of the machine shows in both as if for good: until it
+    // has lasted, what a unit took over the last second or so caps them
+    // (LongUnitTime.h).
+    const double longTime = longUnitTime.Value();
+    if (!slowForNow && longTime > 0.0)
+        unitTime = std::min(unitTime, longTime);
     const double target =
         static_cast<double>(GetSampleRealTime() * kStopTargetPercent / 100) / unitTime;
     if (sustained <= target)

@@ -15,6 +15,7 @@
 #include "EngineCommand.h"
 #include "EngineMessage.h"
 #include "HeldIds.h"
+#include "LongUnitTime.h"
 #include "ProcessorTimeCheck.h"
 #include "RenderClock.h"
 #include "Ring.h"
@@ -258,10 +259,12 @@ public:
     int64_t leftoverWorkDone = 0;
 
     std::string boxList; // the latest box list text
-    // How fast the credit falls (CreditFall.h). Here, with the cold fields:
-    // among those every sample reads it made a one-voice render some 2 %
-    // slower, with the same instructions.
+    // How fast the credit falls (CreditFall.h), and what a unit took over
+    // about the last second (LongUnitTime.h). Here, with the cold fields:
+    // among those every sample reads the first made a one-voice render some
+    // 2 % slower, with the same instructions.
     CCreditFall creditFall;
+    CLongUnitTime longUnitTime;
     mutable std::mutex noteBindingsLock;
 
 private:

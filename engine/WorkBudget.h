@@ -162,6 +162,14 @@ constexpr int64_t kStopTargetPercent = 75;
 // times the usual.
 constexpr int64_t kVoicesWorkAverageSamples = 512;
 
+// The long average of what a unit takes (LongUnitTime.h) spans about this
+// many stretches of kVoicesWorkAverageSamples (some 0.7 s at 48 kHz): long
+// enough that a slow spell of tens of milliseconds moves it little. It tells
+// nothing before the first few stretches, where voices just started on cold
+// memory.
+constexpr int64_t kLongUnitTimeStretches = 64;
+constexpr int64_t kLongUnitTimeFirstStretches = 8;
+
 // Voices the quick walk renders in one sample at most: its share of the
 // sample's budget at the quick price, as it counts nothing itself.
 constexpr int64_t kMaxQuickVoices = kWorkPerEngine / kPriceQuickVoiceSample;

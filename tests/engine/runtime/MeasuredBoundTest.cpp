@@ -186,6 +186,60 @@ TEST(SustainedStops, SlowSamplesAfterAStopStopNoMore)
     EXPECT_LE(share, kRealTimePercent / 100.0) << h.engine.voices.size() << " voices left";
 }
 
+// Sixty-four trees at 84 % of real time for half a second; then the machine
+// runs 1.7 times slower for `spell` samples (or for good, where 0), as a
+// shared machine does now and then; then 100 ms more. Answers the voices left
+// and what they take over the next 100 ms.
+struct SPELL
+{
+    size_t voicesLeft;
+    double share;
+};
+
+SPELL PlayThroughASlowSpell(CEngineHarness& h, CTestClock& clock, int spell)
+{
+    constexpr double kFast = 1.9;
+    constexpr double kSlow = kFast * 1.7;
+    clock.factor = kFast;
+    h.engine.SetRenderClock(&clock);
+    for (int i = 0; i < 64; ++i)
+        h.Start("top");
+    const std::string printed = CEngineHarness::Quietly(
+        [&]
+        {
+            h.Render(24000);
+            clock.factor = kSlow;
+            h.Render(spell > 0 ? spell : 24000);
+            clock.factor = spell > 0 ? kFast : kSlow;
+            h.Render(4800);
+        });
+    return {h.engine.voices.size(), ShareOfRealTime(h, clock, 4800)};
+}
+
+// A spell of 25 ms takes more than the credit holds, and some voices stop;
+// not as many as would fit the machine's speed in the spell: once it is fast
+// again, the voices left take about the share a stop leaves them.
+TEST(SlowSpell, OfTensOfMillisecondsStopsFewVoices)
+{
+    CEngineHarness h(kTree);
+    CTestClock clock(1.0);
+    const SPELL played = PlayThroughASlowSpell(h, clock, 1200);
+    EXPECT_LT(played.voicesLeft, 64u);
+    EXPECT_GT(played.share, 0.65) << played.voicesLeft << " voices left";
+    EXPECT_LE(played.share, kRealTimePercent / 100.0) << played.voicesLeft << " voices left";
+}
+
+// Where the machine stays slow, the debt keeps growing and the voices stop
+// until the rest fit, as for a machine slow from the start.
+TEST(SlowSpell, ThatLastsStopsVoicesUntilTheRestFit)
+{
+    CEngineHarness h(kTree);
+    CTestClock clock(1.0);
+    const SPELL played = PlayThroughASlowSpell(h, clock, 0);
+    EXPECT_GT(played.share, 0.6) << played.voicesLeft << " voices left";
+    EXPECT_LE(played.share, kRealTimePercent / 100.0) << played.voicesLeft << " voices left";
+}
+
 // Time as the prices tell it, times a factor that depends on the sample:
 // `heavy` in one sample of every `period` (in turn, or scattered at random),
 // `light` in the others.
