@@ -8,6 +8,11 @@
 //              part than in another);
 //   ratio      bound_on / bound_off; the bound is right when it is at least
 //              0.8: voices stop only once the core is really busy;
+//   bound_off_buffered, ratio_buffered
+//              the same, where real time is a host's: never more than 10 ms
+//              (a buffer, the engine's credit) behind, 10 ms at a time. A
+//              song whose heavy bars take longer than real time for tens of
+//              milliseconds fits each second, not each buffer;
 //   stop_load  at the smallest count that stopped a voice (0 where none
 //              did), the processor seconds a second the engine took over the
 //              second before its first stop: how busy the core really was
@@ -20,9 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -93,17 +100,38 @@ double Render(CEngine& engine, int samples)
     return ThreadSeconds() - start;
 }
 
-bool RendersInRealTime(const SHAPE& shape, int voices)
+// Whether the voices render in real time with the bound off, two ways.
+struct REAL_TIME_RUN
 {
+    bool perSecond; // each second of the 10 s in at most one second
+    bool buffered;  // never more than 10 ms behind, 10 ms at a time: a
+                    // host's buffer, and the engine's credit
+};
+
+REAL_TIME_RUN RendersInRealTime(const SHAPE& shape, int voices)
+{
+    constexpr int kChunk = kRate / 100;
+    constexpr double kChunkSeconds = 0.01;
     CStoppedClock stopped;
     auto engine = Play(shape, voices, &stopped);
-    for (int second = 0; second < 10; ++second)
+    REAL_TIME_RUN run{true, true};
+    double behind = 0.0;
+    for (int second = 0; second < 10 && run.perSecond; ++second)
     {
-        if (Render(*engine, kRate) > 1.0)
-            return false;
+        double secondTime = 0.0;
+        for (int chunk = 0; chunk < 100; ++chunk)
+        {
+            const double time = Render(*engine, kChunk);
+            secondTime += time;
+            behind = std::max(0.0, behind + time - kChunkSeconds);
+            run.buffered = run.buffered && behind <= kChunkSeconds;
+        }
+        run.perSecond = secondTime <= 1.0;
     }
     // The engine's record limit may refuse some: they do not count.
-    return engine->voices.size() == static_cast<size_t>(voices);
+    if (engine->voices.size() != static_cast<size_t>(voices))
+        return {false, false};
+    return {run.perSecond, run.buffered && run.perSecond};
 }
 
 // What 10 s with the bound on tell: whether every voice played on, and if
@@ -153,10 +181,24 @@ void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
     const CDenormalsOff denormalsOff;
     for (auto _ : state)
     {
-        int high = 16;
-        while (RendersInRealTime(shape, high))
-            high *= 2;
-        const int off = Largest(high / 2, high, [&](int n) { return RendersInRealTime(shape, n); });
+        // Each count is played once with the bound off; both yardsticks read
+        // that run.
+        std::map<int, REAL_TIME_RUN> runs;
+        const auto offRun = [&](int n)
+        {
+            const auto found = runs.find(n);
+            return found != runs.end() ? found->second
+                                       : runs.emplace(n, RendersInRealTime(shape, n)).first->second;
+        };
+        const auto largestOff = [&](bool REAL_TIME_RUN::*fits)
+        {
+            int high = 16;
+            while (offRun(high).*fits)
+                high *= 2;
+            return Largest(high / 2, high, [&](int n) { return offRun(n).*fits; });
+        };
+        const int off = largestOff(&REAL_TIME_RUN::perSecond);
+        const int buffered = largestOff(&REAL_TIME_RUN::buffered);
         int firstStopped = off + 1;
         double stopLoad = 0.0;
         const auto playsWhole = [&](int n)
@@ -173,6 +215,8 @@ void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
         state.counters["bound_off"] = off;
         state.counters["bound_on"] = on;
         state.counters["ratio"] = static_cast<double>(on) / off;
+        state.counters["bound_off_buffered"] = buffered;
+        state.counters["ratio_buffered"] = static_cast<double>(on) / std::max(buffered, 1);
         state.counters["stop_load"] = stopLoad;
     }
 }
