@@ -759,8 +759,9 @@ int64_t CEngine::StopHeaviestVoices(size_t first, size_t done, size_t visited, i
     // more voices.
     const bool stoppedBefore = creditAtLastStop < 0;
     const double fall = creditFall.Sustained();
-    // The machine is slow for now, not for a spell: the debt grew past what
-    // one can take, or the credit kept falling since the last stops.
+    // The machine is slow for now, not for a spell: the debt grew by more
+    // than two samples may charge since the last stops, or the credit kept
+    // falling over two stretches since.
     const bool slowForNow =
         workCredit < creditAtLastStop - 2 * kMaxSampleCharge || (stoppedBefore && fall > 0.0);
     const bool tooFew = slowForNow ||
