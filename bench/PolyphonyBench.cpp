@@ -216,7 +216,7 @@ void MeasurePolyphony(benchmark::State& state, const SHAPE& shape)
         state.counters["bound_on"] = on;
         state.counters["ratio"] = static_cast<double>(on) / off;
         state.counters["bound_off_buffered"] = buffered;
-        state.counters["ratio_buffered"] = static_cast<double>(on) / std::max(buffered, 1);
+        state.counters["ratio_buffered"] = static_cast<double>(on) / buffered;
         state.counters["stop_load"] = stopLoad;
     }
 }

@@ -10,8 +10,9 @@
 // now and then (a neighbour on the core, another program's burst); the
 // estimates and the credit's fall take that for the machine's speed, and
 // voices stopped for it stay stopped once the machine is fast again. So the
-// first stops of a debt go by this at most: if the machine stays slow, the
-// debt keeps growing and the later stops go by the latest samples.
+// stops go by this at most until the machine has been slow for a while (the
+// debt keeps growing, or the credit keeps falling since the last stops); then
+// they go by the latest samples.
 class CLongUnitTime
 {
 public:

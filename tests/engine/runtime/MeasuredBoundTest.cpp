@@ -204,7 +204,7 @@ SPELL PlayThroughASlowSpell(CEngineHarness& h, CTestClock& clock, int spell)
     h.engine.SetRenderClock(&clock);
     for (int i = 0; i < 64; ++i)
         h.Start("top");
-    const std::string printed = CEngineHarness::Quietly(
+    CEngineHarness::Quietly(
         [&]
         {
             h.Render(24000);
