@@ -19,9 +19,12 @@
 //              when the bound stopped, whatever the machine's speed did
 //              between the two searches (a shared virtual machine's moves by
 //              a third within minutes).
-// Each shape takes several minutes; pin the run to an idle core and send the
-// prints to a file:
-//   taskset -c 3 brambold_bench --benchmark_filter=Polyphony > /tmp/printed.txt
+// Each shape takes a minute or more; pin the run to an idle core and send the
+// prints to a file. The two searches of a shape are minutes apart, and the
+// speed of a shared machine moves by more than the ratio's margin in that
+// time: repeat the run and read the medians.
+//   taskset -c 3 brambold_bench --benchmark_filter=Polyphony \
+//       --benchmark_repetitions=3 > /tmp/printed.txt
 
 #include <benchmark/benchmark.h>
 
