@@ -23,8 +23,8 @@
 // prints to a file. The two searches of a shape are minutes apart, and the
 // speed of a shared machine moves by more than the ratio's margin in that
 // time: repeat the run and read the medians.
-//   taskset -c 3 brambold_bench --benchmark_filter=Polyphony \
-//       --benchmark_repetitions=3 > /tmp/printed.txt
+//   taskset -c 3 brambold_bench --benchmark_filter=Polyphony
+//       --benchmark_repetitions=3 > /tmp/printed.txt   (one line)
 
 #include <benchmark/benchmark.h>
 

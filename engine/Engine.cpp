@@ -411,12 +411,12 @@ size_t CEngine::RenderQuickVoices(float& mix)
 
 bool CEngine::RenderSample(float& out)
 {
-    // Leftover work, a depth limit reached and the samples timed at random
-    // pass the gate; the common sample only reads it.
+    // Leftover work, a depth limit reached, the samples timed at random and
+    // waiting commands pass the gate; the common sample only reads it, and
+    // as no command ran, ends with the counter it read.
     const int64_t sample = sampleCounter.load(std::memory_order_relaxed);
-    if (sample >= gateSample)
+    if (__builtin_expect(sample >= gateSample || AnyCommandWaiting(), 0))
         return RenderGatedSample(sample, out);
-    ProcessCommands();
 
     // The common sample: nothing spent yet, no voice waits from the last one,
     // the credit is out of debt and the voices fit the credit's share of a
@@ -438,7 +438,7 @@ bool CEngine::RenderSample(float& out)
                 done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
         mix += voiceSample;
     }
-    return EndSample(mix, count != 0, out);
+    return EndSample(sampleCounter.load(std::memory_order_relaxed), mix, count != 0, out);
 }
 
 bool CEngine::RenderGatedSample(int64_t sample, float& out)
@@ -523,13 +523,12 @@ void CEngine::SetQuickVoicesAtEstimate()
         static_cast<double>(sampleRefill) / quickVoiceTime, static_cast<double>(kMaxQuickVoices)));
 }
 
-inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
+inline bool CEngine::EndSample(int64_t sample, float mix, bool anySounded, float& out)
 {
     // Every voice is finite, but their sum can still overflow to infinity.
     KeepFinite(&mix);
     out = mix / 10.0f;
-    sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
-                        std::memory_order_relaxed);
+    sampleCounter.store(sample + 1, std::memory_order_relaxed);
     return anySounded;
 }
 
@@ -665,7 +664,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     AverageVoicesWork(static_cast<double>(workLeft), counted * share, 1);
     if (walk.anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
-    return EndSample(walk.mix, walk.anySounded, out);
+    return EndSample(sampleCounter.load(std::memory_order_relaxed), walk.mix, walk.anySounded, out);
 }
 
 void CEngine::WalkVoices(size_t done, SLOW_WALK& walk)
