@@ -412,8 +412,7 @@ size_t CEngine::RenderQuickVoices(float& mix)
 bool CEngine::RenderSample(float& out)
 {
     // Leftover work, a depth limit reached, the samples timed at random and
-    // waiting commands pass the gate; the common sample only reads it, and
-    // as no command ran, ends with the counter it read.
+    // waiting commands pass the gate; the common sample only reads it.
     const int64_t sample = sampleCounter.load(std::memory_order_relaxed);
     if (__builtin_expect(sample >= gateSample || AnyCommandWaiting(), 0))
         return RenderGatedSample(sample, out);
@@ -438,7 +437,7 @@ bool CEngine::RenderSample(float& out)
                 done, mix, static_cast<int64_t>(static_cast<double>(done) * quickVoiceTime), out);
         mix += voiceSample;
     }
-    return EndSample(sampleCounter.load(std::memory_order_relaxed), mix, count != 0, out);
+    return EndSample(mix, count != 0, out);
 }
 
 bool CEngine::RenderGatedSample(int64_t sample, float& out)
@@ -523,12 +522,13 @@ void CEngine::SetQuickVoicesAtEstimate()
         static_cast<double>(sampleRefill) / quickVoiceTime, static_cast<double>(kMaxQuickVoices)));
 }
 
-inline bool CEngine::EndSample(int64_t sample, float mix, bool anySounded, float& out)
+inline bool CEngine::EndSample(float mix, bool anySounded, float& out)
 {
     // Every voice is finite, but their sum can still overflow to infinity.
     KeepFinite(&mix);
     out = mix / 10.0f;
-    sampleCounter.store(sample + 1, std::memory_order_relaxed);
+    sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
     return anySounded;
 }
 
@@ -664,7 +664,7 @@ bool CEngine::RenderVoicesSlowly(size_t done, float mix, int64_t quickTime, floa
     AverageVoicesWork(static_cast<double>(workLeft), counted * share, 1);
     if (walk.anyRemoved)
         voices.erase(std::remove(voices.begin(), voices.end(), nullptr), voices.end());
-    return EndSample(sampleCounter.load(std::memory_order_relaxed), walk.mix, walk.anySounded, out);
+    return EndSample(walk.mix, walk.anySounded, out);
 }
 
 void CEngine::WalkVoices(size_t done, SLOW_WALK& walk)

@@ -302,8 +302,8 @@ private:
     // The walk itself, apart from its timing: the loop keeps its values in
     // registers.
     void WalkVoices(size_t done, SLOW_WALK& walk);
-    // The mix out, and the counter past `sample`, this sample's.
-    bool EndSample(int64_t sample, float mix, bool anySounded, float& out);
+    // The mix out.
+    bool EndSample(float mix, bool anySounded, float& out);
     // The gated samples (one in about kTimedSampleGap at random among them)
     // and every sample whose voices are past quickVoicesFree: the quick walk
     // is timed, and quickVoiceTime learnt from it.
