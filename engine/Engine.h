@@ -363,9 +363,10 @@ private:
                         int32_t voiceId, int32_t note, float velocity,
                         const std::vector<float>& parameters);
     void ResumeHeldStart();
-    // A sample at or past gateSample: this sample's share of the leftover
-    // work, the next sample timed at random, the commands, then a silent
-    // sample while the depth limit holds, or a timed one.
+    // A sample at or past gateSample, or with commands waiting: this
+    // sample's share of the leftover work, the next sample timed at random,
+    // the commands, then a silent sample while the depth limit holds, or a
+    // timed one.
     bool RenderGatedSample(int64_t sample, float& out);
     // The next quick sample timed at random after `sample`, sooner while the
     // quick voices are not light (WorkBudget.h, kLightTimedSampleGap).
